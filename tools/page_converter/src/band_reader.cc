@@ -1,0 +1,92 @@
+#include "band_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "convert_error.h"
+
+namespace halcyra::converter {
+namespace {
+
+// Bands larger than this are read a scanline at a time instead.
+constexpr uint64_t kMaxBandBytes = uint64_t{32} << 20;
+
+}  // namespace
+
+BandReader::BandReader(const TiffFile& file, const PageInfo& page) : file_(file), page_(page) {
+  TIFF* tif = file.tif();
+  plane_count_ = page.separate_planes ? page.samples : 1;
+  const int64_t scanline = TIFFScanlineSize64(tif);
+  if (scanline <= 0) file.Fail("cannot size the page's rows");
+  row_bytes_ = static_cast<size_t>(scanline);
+  band_rows_ = page.tiled ? page.tile_height : page.rows_per_strip;
+  const uint64_t band_bytes = uint64_t{std::min(band_rows_, page.height)} * row_bytes_;
+  if (band_bytes > kMaxBandBytes) {
+    if (page.tiled) throw ConvertError("tiles too large to decode");
+    // Scanline reading restarts a strip for each plane; only contiguous pages qualify.
+    if (page.separate_planes) throw ConvertError("strips too large to decode");
+    by_scanline_ = true;
+    band_rows_ = 1;
+  }
+  band_count_ = static_cast<uint32_t>((uint64_t{page.height} + band_rows_ - 1) / band_rows_);
+  planes_.resize(plane_count_);
+  for (auto& plane : planes_) plane.resize(size_t{std::min(band_rows_, page.height)} * row_bytes_);
+  if (page.tiled) {
+    const int64_t tile_size = TIFFTileSize64(tif);
+    if (tile_size <= 0) file.Fail("cannot size the page's tiles");
+    tile_.resize(static_cast<size_t>(tile_size));
+  }
+}
+
+uint32_t BandReader::band_height(uint32_t band) const {
+  const uint64_t first = uint64_t{band} * band_rows_;
+  return static_cast<uint32_t>(std::min<uint64_t>(band_rows_, page_.height - first));
+}
+
+void BandReader::Read(uint32_t band) {
+  if (by_scanline_) {
+    if (TIFFReadScanline(file_.tif(), planes_[0].data(), band, 0) < 0) {
+      file_.Fail("cannot decode row " + std::to_string(band));
+    }
+  } else if (page_.tiled) {
+    ReadTileRow(band);
+  } else {
+    ReadStrip(band);
+  }
+}
+
+void BandReader::ReadStrip(uint32_t band) {
+  const tmsize_t wanted = static_cast<tmsize_t>(size_t{band_height(band)} * row_bytes_);
+  for (int plane = 0; plane < plane_count_; ++plane) {
+    const uint32_t strip = band + static_cast<uint32_t>(plane) * band_count_;
+    const tmsize_t got = TIFFReadEncodedStrip(file_.tif(), strip, planes_[plane].data(), wanted);
+    if (got < 0) file_.Fail("cannot decode strip " + std::to_string(strip));
+    // A short strip leaves its tail as it was; clear it rather than show stale rows.
+    if (got < wanted) std::memset(planes_[plane].data() + got, 0, static_cast<size_t>(wanted - got));
+  }
+}
+
+void BandReader::ReadTileRow(uint32_t band) {
+  TIFF* tif = file_.tif();
+  const uint32_t y = band * band_rows_;
+  const uint32_t rows = band_height(band);
+  const uint64_t bits_per_pixel = uint64_t{page_.bits} * (page_.separate_planes ? 1 : page_.samples);
+  const size_t tile_row_bytes = static_cast<size_t>((bits_per_pixel * page_.tile_width + 7) / 8);
+  for (int plane = 0; plane < plane_count_; ++plane) {
+    for (uint32_t x = 0; x < page_.width; x += page_.tile_width) {
+      const uint32_t tile = TIFFComputeTile(tif, x, y, 0, static_cast<uint16_t>(plane));
+      if (TIFFReadEncodedTile(tif, tile, tile_.data(), static_cast<tmsize_t>(tile_.size())) < 0) {
+        file_.Fail("cannot decode tile " + std::to_string(tile));
+      }
+      const size_t offset = static_cast<size_t>(bits_per_pixel * x / 8);
+      const size_t count = std::min(tile_row_bytes, row_bytes_ - offset);
+      for (uint32_t r = 0; r < rows; ++r) {
+        std::memcpy(planes_[plane].data() + size_t{r} * row_bytes_ + offset,
+                    tile_.data() + size_t{r} * tile_row_bytes, count);
+      }
+    }
+  }
+}
+
+}  // namespace halcyra::converter

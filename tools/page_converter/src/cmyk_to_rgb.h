@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace halcyra::converter {
+
+// CMYK (0 = no ink) to RGB. Through the page's own CMYK profile into sRGB when
+// it has a usable one; otherwise the usual naive formula.
+class CmykToRgb {
+ public:
+  explicit CmykToRgb(const std::vector<uint8_t>& icc_profile);
+  ~CmykToRgb();
+  CmykToRgb(const CmykToRgb&) = delete;
+  CmykToRgb& operator=(const CmykToRgb&) = delete;
+
+  bool uses_profile() const { return transform_ != nullptr; }
+  // `cmyk` holds `pixels` pixels of 4 bytes; `rgb` receives 3 bytes each.
+  void Convert(const uint8_t* cmyk, uint8_t* rgb, size_t pixels) const;
+
+ private:
+  void* transform_ = nullptr;  // cmsHTRANSFORM
+};
+
+// Whether `icc_profile` describes the colour space of `components` (1 gray, 3 RGB).
+bool ProfileMatches(const std::vector<uint8_t>& icc_profile, int components);
+
+}  // namespace halcyra::converter

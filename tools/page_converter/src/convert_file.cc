@@ -1,0 +1,53 @@
+#include "convert_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "convert_error.h"
+#include "encode_page.h"
+#include "jpeg_sink.h"
+#include "output_path.h"
+#include "temp_output.h"
+#include "tiff_file.h"
+#include "tiff_header.h"
+
+namespace halcyra::converter {
+namespace {
+
+namespace fs = std::filesystem;
+
+void CheckInput(const std::string& input) {
+  std::error_code error;
+  const fs::file_status status = fs::status(input, error);
+  if (status.type() == fs::file_type::not_found) throw ConvertError("no such file");
+  if (error) throw ConvertError("cannot open: " + error.message());
+  if (status.type() == fs::file_type::directory) throw ConvertError("is a directory, not a file");
+  if (status.type() != fs::file_type::regular) throw ConvertError("not a regular file");
+  std::ifstream stream(input, std::ios::binary);
+  if (!stream) throw ConvertError(std::string("cannot open: ") + std::strerror(errno));
+  uint8_t head[kTiffHeaderBytes] = {};
+  stream.read(reinterpret_cast<char*>(head), sizeof head);
+  CheckTiffHeader(head, static_cast<size_t>(stream.gcount()), fs::file_size(input, error));
+}
+
+}  // namespace
+
+void ConvertFile(const std::string& input, int quality) {
+  CheckInput(input);
+  const fs::path output = OutputPathFor(input);
+  std::error_code error;
+  if (fs::exists(output, error) && fs::equivalent(input, output, error)) {
+    throw ConvertError("the output " + output.string() + " would replace the input");
+  }
+  const TiffFile tiff = TiffFile::OpenPath(input);
+  TempOutput temp(output);
+  {
+    JpegSink sink(temp.file());
+    EncodePage(tiff, quality, sink);
+  }
+  temp.Commit();
+}
+
+}  // namespace halcyra::converter

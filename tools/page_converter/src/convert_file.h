@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace halcyra::converter {
+
+// Converts the first page of the TIFF at `input` into a JPEG next to it (see
+// OutputPathFor). On failure throws ConvertError and leaves no output file.
+void ConvertFile(const std::string& input, int quality);
+
+}  // namespace halcyra::converter

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <vector>
+
+#include "band_reader.h"
+#include "pixel_mapper.h"
+#include "row_source.h"
+
+namespace halcyra::converter {
+
+// Our own decoding: libtiff's raw strips and tiles, unpacked by PixelMapper.
+class DirectSource : public RowSource {
+ public:
+  DirectSource(const TiffFile& file, const PageInfo& page, const SampleLayout& layout);
+
+  uint32_t band_count() const override { return reader_.band_count(); }
+  uint32_t band_height(uint32_t band) const override { return reader_.band_height(band); }
+  bool sequential_only() const override { return reader_.sequential_only(); }
+  void ReadBand(uint32_t band) override { reader_.Read(band); }
+  const uint8_t* Row(uint32_t row) override;
+
+ private:
+  BandReader reader_;
+  PixelMapper mapper_;
+  std::vector<const uint8_t*> planes_;
+};
+
+// The range floating-point samples span over the whole page (a first pass).
+void MeasureFloatRange(const TiffFile& file, const PageInfo& page, SampleLayout* layout);
+
+}  // namespace halcyra::converter

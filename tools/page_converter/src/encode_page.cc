@@ -1,0 +1,59 @@
+#include "encode_page.h"
+
+#include <memory>
+#include <utility>
+
+#include "cmyk_to_rgb.h"
+#include "convert_error.h"
+#include "direct_source.h"
+#include "orientation.h"
+#include "page_info.h"
+#include "rgba_source.h"
+
+namespace halcyra::converter {
+namespace {
+
+std::unique_ptr<RowSource> MakeSource(const TiffFile& file, const PageInfo& page) {
+  if (page.use_rgba) return std::make_unique<RgbaSource>(file, page);
+  SampleLayout layout{page.bits, page.sample_format, 0.0, 1.0};
+  if (page.sample_format == SAMPLEFORMAT_IEEEFP) MeasureFloatRange(file, page, &layout);
+  return std::make_unique<DirectSource>(file, page, layout);
+}
+
+JpegSettings SettingsFor(const PageInfo& page, int quality) {
+  JpegSettings settings;
+  settings.width = page.width;
+  settings.height = page.height;
+  settings.density = page.density;
+  if (Transposes(page.orientation)) {
+    std::swap(settings.width, settings.height);
+    std::swap(settings.density.x, settings.density.y);
+  }
+  settings.components = page.out_components;
+  settings.quality = quality;
+  // A CMYK profile was used for the conversion; it does not describe the output.
+  if (ProfileMatches(page.icc, page.out_components)) settings.icc = page.icc;
+  return settings;
+}
+
+void Encode(const TiffFile& file, const PageInfo& page, int quality, JpegSink& sink) {
+  std::unique_ptr<RowSource> source = MakeSource(file, page);
+  sink.Start(SettingsFor(page, quality));
+  WriteOriented(*source, page, sink);
+  sink.Finish();
+}
+
+}  // namespace
+
+void EncodePage(const TiffFile& file, int quality, JpegSink& sink) {
+  const PageInfo page = ReadPageInfo(file);
+  try {
+    Encode(file, page, quality, sink);
+  } catch (const ConvertError& error) {
+    // libtiff's complaint about a short read hides the simpler truth.
+    if (DataRunsPastEnd(file)) throw ConvertError("truncated: the page's data runs past the end of the file");
+    throw;
+  }
+}
+
+}  // namespace halcyra::converter

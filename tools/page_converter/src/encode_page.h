@@ -1,0 +1,12 @@
+#pragma once
+
+#include "jpeg_sink.h"
+#include "tiff_file.h"
+
+namespace halcyra::converter {
+
+// Decodes the first page of `file` and encodes it into `sink` at `quality`.
+// Throws ConvertError saying why when it cannot.
+void EncodePage(const TiffFile& file, int quality, JpegSink& sink);
+
+}  // namespace halcyra::converter

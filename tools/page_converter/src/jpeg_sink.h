@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "page_info.h"
+
+namespace halcyra::converter {
+
+struct JpegSettings {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  int components = 3;  // 1 gray, 3 RGB
+  int quality = 85;
+  Density density;
+  std::vector<uint8_t> icc;  // embedded as given when not empty
+};
+
+// A baseline JPEG encoder fed one row at a time. libjpeg errors become
+// ConvertError.
+class JpegSink {
+ public:
+  // Writes to `file`, or to memory (see memory_output) when it is null.
+  explicit JpegSink(FILE* file);
+  ~JpegSink();
+  JpegSink(const JpegSink&) = delete;
+  JpegSink& operator=(const JpegSink&) = delete;
+
+  void Start(const JpegSettings& settings);
+  void WriteRow(const uint8_t* row);
+  void Finish();
+  // The encoded bytes when writing to memory, after Finish.
+  std::vector<uint8_t> memory_output() const;
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace halcyra::converter

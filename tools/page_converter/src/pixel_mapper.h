@@ -1,0 +1,45 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "cmyk_to_rgb.h"
+#include "page_info.h"
+#include "sample_unpack.h"
+#include "tiff_file.h"
+
+namespace halcyra::converter {
+
+// Turns one decoded row, in the file's sample layout, into 8-bit gray or RGB
+// with any alpha flattened onto white.
+class PixelMapper {
+ public:
+  // `layout` carries the floating-point range when samples are floats.
+  PixelMapper(const TiffFile& file, const PageInfo& page, const SampleLayout& layout);
+
+  // `planes[p]` is the row of plane p (only planes[0] when contiguous). The
+  // result holds width * out_components bytes until the next call.
+  const uint8_t* Map(const uint8_t* const* planes);
+
+ private:
+  enum class Kind { kCopy, kBilevel, kGeneric };
+
+  void Normalize(const uint8_t* const* planes);
+  void MapColor(uint8_t* out);
+  void FlattenAlpha(uint8_t* out);
+
+  const PageInfo& page_;
+  SampleLayout layout_;
+  Kind kind_ = Kind::kGeneric;
+  std::vector<uint8_t> samples_;   // width * samples, 8 bits each
+  std::vector<uint16_t> indices_;  // palette indices
+  std::vector<uint8_t> palette_;   // 3 bytes per entry
+  std::vector<uint8_t> cmyk_;      // compact CMYK when extra samples follow
+  std::vector<uint8_t> out_;
+  std::array<std::array<uint8_t, 8>, 256> bilevel_{};
+  std::unique_ptr<CmykToRgb> cmyk_to_rgb_;
+};
+
+}  // namespace halcyra::converter

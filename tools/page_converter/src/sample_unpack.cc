@@ -1,0 +1,119 @@
+#include "sample_unpack.h"
+
+#include <cmath>
+#include <cstring>
+
+#include <tiff.h>
+
+namespace halcyra::converter {
+namespace {
+
+template <typename T>
+T Load(const uint8_t* row, size_t index) {
+  T value;
+  std::memcpy(&value, row + index * sizeof(T), sizeof(T));
+  return value;
+}
+
+float HalfToFloat(uint16_t half) {
+  const int sign = half >> 15;
+  const int exponent = (half >> 10) & 0x1f;
+  const int mantissa = half & 0x3ff;
+  float value;
+  if (exponent == 0) {
+    value = std::ldexp(static_cast<float>(mantissa), -24);
+  } else if (exponent == 31) {
+    value = mantissa != 0 ? NAN : INFINITY;
+  } else {
+    value = std::ldexp(static_cast<float>(mantissa + 1024), exponent - 25);
+  }
+  return sign != 0 ? -value : value;
+}
+
+double LoadFloat(const uint8_t* row, uint16_t bits, size_t index) {
+  if (bits == 16) return HalfToFloat(Load<uint16_t>(row, index));
+  if (bits == 32) return Load<float>(row, index);
+  return Load<double>(row, index);
+}
+
+uint32_t LoadBits(const uint8_t* row, uint16_t bits, size_t index) {
+  const size_t first_bit = index * bits;
+  uint32_t value = 0;
+  for (uint16_t i = 0; i < bits; ++i) {
+    const size_t bit = first_bit + i;
+    value = (value << 1) | ((row[bit >> 3] >> (7 - (bit & 7))) & 1u);
+  }
+  return value;
+}
+
+void UnpackFloat(const SampleLayout& layout, const uint8_t* row, size_t count, uint8_t* out,
+                 size_t stride) {
+  const double span = layout.float_high - layout.float_low;
+  const double scale = span > 0 ? 255.0 / span : 0.0;
+  for (size_t i = 0; i < count; ++i) {
+    const double value = LoadFloat(row, layout.bits, i);
+    double scaled = (value - layout.float_low) * scale;
+    if (!(scaled >= 0.0)) scaled = 0.0;  // also NaN
+    if (scaled > 255.0) scaled = 255.0;
+    out[i * stride] = static_cast<uint8_t>(scaled + 0.5);
+  }
+}
+
+}  // namespace
+
+void UnpackTo8(const SampleLayout& layout, const uint8_t* row, size_t count, uint8_t* out,
+               size_t stride) {
+  if (layout.format == SAMPLEFORMAT_IEEEFP) return UnpackFloat(layout, row, count, out, stride);
+  const bool is_signed = layout.format == SAMPLEFORMAT_INT;
+  switch (layout.bits) {
+    case 8: {
+      const uint8_t flip = is_signed ? 0x80 : 0;
+      for (size_t i = 0; i < count; ++i) out[i * stride] = row[i] ^ flip;
+      return;
+    }
+    case 16: {
+      const uint16_t flip = is_signed ? 0x8000 : 0;
+      for (size_t i = 0; i < count; ++i) {
+        const uint32_t value = Load<uint16_t>(row, i) ^ flip;
+        out[i * stride] = static_cast<uint8_t>((value + 128) / 257);
+      }
+      return;
+    }
+    case 32: {
+      const uint32_t flip = is_signed ? 0x80000000u : 0;
+      for (size_t i = 0; i < count; ++i) {
+        const uint64_t value = Load<uint32_t>(row, i) ^ flip;
+        out[i * stride] = static_cast<uint8_t>((value * 255 + 0x7fffffffu) / 0xffffffffu);
+      }
+      return;
+    }
+    default: {
+      const uint32_t max = (1u << layout.bits) - 1;
+      for (size_t i = 0; i < count; ++i) {
+        const uint32_t value = LoadBits(row, layout.bits, i);
+        out[i * stride] = static_cast<uint8_t>((value * 255 + max / 2) / max);
+      }
+    }
+  }
+}
+
+void UnpackIndices(const uint8_t* row, uint16_t bits, size_t count, uint16_t* out) {
+  if (bits == 8) {
+    for (size_t i = 0; i < count; ++i) out[i] = row[i];
+  } else if (bits == 16) {
+    for (size_t i = 0; i < count; ++i) out[i] = Load<uint16_t>(row, i);
+  } else {
+    for (size_t i = 0; i < count; ++i) out[i] = static_cast<uint16_t>(LoadBits(row, bits, i));
+  }
+}
+
+void WidenFloatRange(const uint8_t* row, uint16_t bits, size_t count, double* low, double* high) {
+  for (size_t i = 0; i < count; ++i) {
+    const double value = LoadFloat(row, bits, i);
+    if (!std::isfinite(value)) continue;
+    if (value < *low) *low = value;
+    if (value > *high) *high = value;
+  }
+}
+
+}  // namespace halcyra::converter

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace halcyra::converter {
+
+// How samples are stored, and for floating point the range mapped onto 0..255.
+struct SampleLayout {
+  uint16_t bits = 8;
+  uint16_t format = 1;  // SAMPLEFORMAT_*
+  double float_low = 0.0;
+  double float_high = 1.0;
+};
+
+// Scales `count` samples of a row to 8 bits (rounded), writing every
+// `stride`-th byte of `out`. Signed samples are shifted so that the most
+// negative value becomes 0.
+void UnpackTo8(const SampleLayout& layout, const uint8_t* row, size_t count, uint8_t* out,
+               size_t stride);
+
+// Raw unsigned values (palette indices) of up to 16 bits.
+void UnpackIndices(const uint8_t* row, uint16_t bits, size_t count, uint16_t* out);
+
+// Widens the running [low, high] by the finite floating-point samples of a row.
+void WidenFloatRange(const uint8_t* row, uint16_t bits, size_t count, double* low, double* high);
+
+}  // namespace halcyra::converter

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <tiffio.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace halcyra::converter {
+
+// An open TIFF whose libtiff errors land here, not on stderr. Warnings are
+// dropped: the program only ever says one thing, and only when it fails.
+class TiffFile {
+ public:
+  // Both throw ConvertError with the reason when libtiff cannot open the file.
+  static TiffFile OpenPath(const std::string& path);
+  // `data` must outlive the TiffFile.
+  static TiffFile OpenMemory(const uint8_t* data, size_t size);
+
+  TiffFile(TiffFile&& other) noexcept;
+  TiffFile& operator=(TiffFile&&) = delete;
+  ~TiffFile();
+
+  TIFF* tif() const { return tif_; }
+  uint64_t file_size() const { return file_size_; }
+
+  // Throws ConvertError with `what` and libtiff's first error message, if any.
+  [[noreturn]] void Fail(const std::string& what) const;
+
+  struct State;
+
+ private:
+  TiffFile(std::unique_ptr<State> state, TIFF* tif, uint64_t file_size);
+  static TIFFOpenOptions* NewOptions(State* state);
+
+  std::unique_ptr<State> state_;
+  TIFF* tif_ = nullptr;
+  uint64_t file_size_ = 0;
+};
+
+// Single allocations libtiff may make; beyond this a page is refused.
+inline constexpr int64_t kMaxSingleAllocation = int64_t{512} << 20;
+
+}  // namespace halcyra::converter
