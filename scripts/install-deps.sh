@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the program and the tests need.
+# Idempotent and non-interactive; needs root (or sudo).
+set -euo pipefail
+
+packages=(
+  # build
+  cmake g++ ninja-build pkg-config clang-format
+  # program
+  qt6-base-dev libqt6test6 libgl-dev libtiff-dev libtiff-tools libjpeg62-turbo-dev liblcms2-dev
+  libjpeg-turbo-progs fonts-liberation
+  # tests
+  libgtest-dev xvfb xauth
+  # fuzzing (clang with its sanitizer and fuzzer runtimes)
+  clang libclang-rt-dev
+  # packaging checks
+  desktop-file-utils appstream dpkg-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -q
+"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,83 @@
+#include "app/controls.h"
+
+#include <QDragEnterEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <cmath>
+
+namespace halcyra {
+
+void PushButton::mouseMoveEvent(QMouseEvent* event) {
+  emit mouseMoved();
+  QPushButton::mouseMoveEvent(event);
+}
+
+OptionButton::OptionButton(const QString& text, QWidget* parent) : QRadioButton(text, parent) {
+  setAutoExclusive(false);
+}
+
+void OptionButton::nextCheckState() {
+  if (!isChecked()) setChecked(true);
+}
+
+ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
+  // Tenths of a percent, so a real value shows its share closely.
+  setRange(0, 1000);
+  setValue(0);
+  setTextVisible(true);
+  setAlignment(Qt::AlignCenter);
+}
+
+void ProgressBar::SetValue(double value) {
+  value_ = value;
+  setValue(static_cast<int>(std::lround(value * 10)));
+}
+
+void ProgressBar::SetText(const QString& text) {
+  // The bar's format would expand "%" sequences; a file name must show as it is.
+  QString escaped = text;
+  setFormat(escaped.replace(QLatin1Char('%'), QLatin1String("%%")));
+}
+
+ListView::ListView(QWidget* parent) : QTreeWidget(parent) {
+  setRootIsDecorated(false);
+  setItemsExpandable(false);
+  setUniformRowHeights(true);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setAcceptDrops(true);
+  setDragDropMode(QAbstractItemView::DropOnly);
+  setMouseTracking(true);
+  header()->setStretchLastSection(false);
+}
+
+void ListView::mousePressEvent(QMouseEvent* event) {
+  emit mouseDown();
+  QTreeWidget::mousePressEvent(event);
+}
+
+void ListView::mouseMoveEvent(QMouseEvent* event) {
+  emit mouseMoved(event->position().toPoint());
+  // The rows are moved by the list's own handlers; the view's drag selection would fight them.
+  if (!(event->buttons() & Qt::LeftButton)) QTreeWidget::mouseMoveEvent(event);
+}
+
+void ListView::mouseReleaseEvent(QMouseEvent* event) {
+  QTreeWidget::mouseReleaseEvent(event);
+  emit mouseUp();
+}
+
+void ListView::keyPressEvent(QKeyEvent* event) {
+  emit keyDown(event->key(), event->modifiers());
+  QTreeWidget::keyPressEvent(event);
+}
+
+void ListView::dragEnterEvent(QDragEnterEvent* event) {
+  emit dragOver(event);
+}
+
+void ListView::dragMoveEvent(QDragMoveEvent* event) { emit dragOver(event); }
+
+void ListView::dropEvent(QDropEvent* event) { emit dropped(event); }
+
+}  // namespace halcyra

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+namespace halcyra {
+
+// A push button that also reports every mouse move over it (for the hover pointer).
+class PushButton : public QPushButton {
+  Q_OBJECT
+ public:
+  using QPushButton::QPushButton;
+ signals:
+  void mouseMoved();
+
+ protected:
+  void mouseMoveEvent(QMouseEvent* event) override;
+};
+
+// An option button of a group whose exclusivity the window keeps itself, so that both buttons
+// can be off (as an edited settings file may leave them). Clicking an option that is on leaves
+// it on.
+class OptionButton : public QRadioButton {
+  Q_OBJECT
+ public:
+  explicit OptionButton(const QString& text, QWidget* parent);
+
+ protected:
+  void nextCheckState() override;
+};
+
+// A bar with a 0..100 value (a real number) and a text drawn inside it.
+class ProgressBar : public QProgressBar {
+  Q_OBJECT
+ public:
+  explicit ProgressBar(QWidget* parent);
+  void SetValue(double value);
+  double Value() const { return value_; }
+  void SetText(const QString& text);
+  QString Text() const { return format(); }
+
+ private:
+  double value_ = 0;
+};
+
+// The file list: report view with one column, and the mouse, key and drop events the list's
+// handlers need.
+class ListView : public QTreeWidget {
+  Q_OBJECT
+ public:
+  explicit ListView(QWidget* parent);
+
+ signals:
+  void mouseDown();
+  void mouseMoved(QPoint position);
+  void mouseUp();
+  void keyDown(int key, Qt::KeyboardModifiers modifiers);
+  void dragOver(QDragMoveEvent* event);
+  void dropped(QDropEvent* event);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+};
+
+}  // namespace halcyra

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace halcyra {
+
+// Names (without folder) of the files in `folder` that match the wildcard `pattern`, hidden
+// files included, folders excluded, in the order the file system gives them. Raises a
+// RuntimeError when the folder cannot be listed.
+QStringList ListMatchingNames(const QString& folder, const QString& pattern);
+
+// The matching names whose files can be opened (IsOpenableFile); empty when there are none.
+QStringList ListFilesInFolder(const QString& folder, const QString& pattern);
+
+// True when the path names an existing file (not a folder) that can be opened.
+bool IsOpenableFile(const QString& path);
+
+}  // namespace halcyra

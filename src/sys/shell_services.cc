@@ -1,0 +1,9 @@
+#include "sys/shell_services.h"
+
+#include <QDesktopServices>
+
+namespace halcyra {
+
+bool DesktopShellServices::OpenInDesktop(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+}  // namespace halcyra

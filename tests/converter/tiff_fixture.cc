@@ -1,0 +1,164 @@
+#include "tiff_fixture.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace halcyra::converter::testing {
+namespace {
+
+// Packs `count` samples into `out` as the file stores them (MSB first for
+// fewer than 8 bits, native byte order otherwise; libtiff swaps as needed).
+void Pack(const TiffSpec& spec, const std::vector<double>& values, std::vector<uint8_t>* out) {
+  const size_t count = values.size();
+  if (spec.bits < 8) {
+    out->assign((count * spec.bits + 7) / 8, 0);
+    for (size_t i = 0; i < count; ++i) {
+      const uint32_t value = static_cast<uint32_t>(values[i]);
+      for (int b = 0; b < spec.bits; ++b) {
+        const size_t bit = i * spec.bits + b;
+        if ((value >> (spec.bits - 1 - b)) & 1) (*out)[bit / 8] |= static_cast<uint8_t>(0x80 >> (bit % 8));
+      }
+    }
+    return;
+  }
+  const size_t bytes = spec.bits / 8;
+  out->assign(count * bytes, 0);
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t* dst = out->data() + i * bytes;
+    const double v = values[i];
+    if (spec.sample_format == SAMPLEFORMAT_IEEEFP) {
+      if (bytes == 4) {
+        const float f = static_cast<float>(v);
+        std::memcpy(dst, &f, 4);
+      } else {
+        std::memcpy(dst, &v, 8);
+      }
+    } else if (bytes == 1) {
+      const int64_t n = std::llround(v);
+      *dst = static_cast<uint8_t>(n);
+    } else if (bytes == 2) {
+      const uint16_t n = static_cast<uint16_t>(std::llround(v));
+      std::memcpy(dst, &n, 2);
+    } else {
+      const uint32_t n = static_cast<uint32_t>(std::llround(v));
+      std::memcpy(dst, &n, 4);
+    }
+  }
+}
+
+// Samples of the block [x0, x0+w) x [y0, y0+h) for one plane (or all
+// samples when contiguous); pixels outside the page are zero.
+std::vector<double> Block(const TiffSpec& spec, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h,
+                          int plane) {
+  const bool separate = spec.planar == PLANARCONFIG_SEPARATE;
+  const int per_pixel = separate ? 1 : spec.samples;
+  std::vector<double> values(size_t{w} * h * per_pixel, 0.0);
+  std::vector<double> pixel(spec.samples);
+  for (uint32_t y = 0; y < h; ++y) {
+    for (uint32_t x = 0; x < w; ++x) {
+      if (x0 + x >= spec.width || y0 + y >= spec.height) continue;
+      spec.pixel(x0 + x, y0 + y, pixel.data());
+      double* dst = &values[(size_t{y} * w + x) * per_pixel];
+      if (separate) {
+        *dst = pixel[plane];
+      } else {
+        std::copy(pixel.begin(), pixel.end(), dst);
+      }
+    }
+  }
+  return values;
+}
+
+void SetTags(TIFF* tif, const TiffSpec& spec) {
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, spec.width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, spec.height);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, spec.bits);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spec.samples);
+  TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, spec.sample_format);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, spec.photometric);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, spec.compression);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, spec.planar);
+  TIFFSetField(tif, TIFFTAG_FILLORDER, spec.fill_order);
+  if (spec.predictor != 0) TIFFSetField(tif, TIFFTAG_PREDICTOR, spec.predictor);
+  if (spec.orientation != 0) TIFFSetField(tif, TIFFTAG_ORIENTATION, spec.orientation);
+  if (spec.ink_set != 0) TIFFSetField(tif, TIFFTAG_INKSET, spec.ink_set);
+  if (spec.extra_sample != 0) {
+    const uint16_t extra[1] = {spec.extra_sample};
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
+  }
+  if (spec.x_resolution > 0) {
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, spec.x_resolution);
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, spec.y_resolution);
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, spec.resolution_unit);
+  }
+  if (!spec.icc.empty()) {
+    TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(spec.icc.size()), spec.icc.data());
+  }
+  if (!spec.colormap.empty()) {
+    const size_t n = spec.colormap.size() / 3;
+    TIFFSetField(tif, TIFFTAG_COLORMAP, spec.colormap.data(), spec.colormap.data() + n,
+                 spec.colormap.data() + 2 * n);
+  }
+  if (spec.jpeg_rgb_input) {
+    TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 95);
+    TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+  }
+  if (spec.tile_side != 0) {
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, spec.tile_side);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, spec.tile_side);
+  } else {
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, spec.rows_per_strip);
+  }
+}
+
+bool WriteData(TIFF* tif, const TiffSpec& spec) {
+  const int planes = spec.planar == PLANARCONFIG_SEPARATE ? spec.samples : 1;
+  std::vector<uint8_t> bytes;
+  for (int plane = 0; plane < planes; ++plane) {
+    if (spec.tile_side != 0) {
+      for (uint32_t y = 0; y < spec.height; y += spec.tile_side) {
+        for (uint32_t x = 0; x < spec.width; x += spec.tile_side) {
+          Pack(spec, Block(spec, x, y, spec.tile_side, spec.tile_side, plane), &bytes);
+          const uint32_t tile = TIFFComputeTile(tif, x, y, 0, static_cast<uint16_t>(plane));
+          if (TIFFWriteEncodedTile(tif, tile, bytes.data(), static_cast<tmsize_t>(bytes.size())) < 0) return false;
+        }
+      }
+      continue;
+    }
+    // One row at a time so that sub-byte rows stay byte aligned.
+    for (uint32_t y = 0; y < spec.height; y += spec.rows_per_strip) {
+      const uint32_t rows = std::min(spec.rows_per_strip, spec.height - y);
+      std::vector<uint8_t> strip;
+      for (uint32_t r = 0; r < rows; ++r) {
+        Pack(spec, Block(spec, 0, y + r, spec.width, 1, plane), &bytes);
+        strip.insert(strip.end(), bytes.begin(), bytes.end());
+      }
+      const uint32_t index = TIFFComputeStrip(tif, y, static_cast<uint16_t>(plane));
+      if (TIFFWriteEncodedStrip(tif, index, strip.data(), static_cast<tmsize_t>(strip.size())) < 0) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteTiff(const std::filesystem::path& path, const std::vector<TiffSpec>& pages,
+               std::string* error) {
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  if (tif == nullptr) {
+    *error = "cannot create " + path.string();
+    return false;
+  }
+  for (const TiffSpec& spec : pages) {
+    SetTags(tif, spec);
+    if (!WriteData(tif, spec) || !TIFFWriteDirectory(tif)) {
+      *error = "libtiff could not write " + path.string();
+      TIFFClose(tif);
+      return false;
+    }
+  }
+  TIFFClose(tif);
+  return true;
+}
+
+}  // namespace halcyra::converter::testing
