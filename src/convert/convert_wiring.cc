@@ -1,0 +1,17 @@
+#include "convert/convert_wiring.h"
+
+#include "app/main_window.h"
+#include "convert/output_options.h"
+
+namespace halcyra {
+
+void WireConversion(Form1& form) {
+  Form1* f = &form;
+  QObject::connect(f, &Form1::Option1Clicked, f, [f] { Option1_Click(*f); });
+  QObject::connect(f, &Form1::Option2Clicked, f, [f] { Option2_Click(*f); });
+  QObject::connect(f, &Form1::Text1Changed, f, [f] { Text1_Change(*f); });
+  QObject::connect(f, &Form1::Slider1Changed, f, [f] { Slider1_Change(*f); });
+  QObject::connect(f->PushButton6, &QPushButton::clicked, f, [f] { PushButton6_Click(*f); });
+}
+
+}  // namespace halcyra
