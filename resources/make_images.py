@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Draws the program's own icon and pointer files (no image library needed).
 
-Writes app-icon.ico (32 px 24-bit, 48/128/256 px 32-bit with alpha), HAND-M.CUR (a pointing
+Writes app-icon.ico (32 px 24-bit, 48/128/256 px 32-bit with alpha) and the same pictures as
+PNG files for the desktop's icon theme (linux/icons/SIZE.png), HAND-M.CUR (a pointing
 hand, hot spot on the finger tip) and drag.ico (an up-and-down arrow for moving rows).
 """
 import math
 import struct
 import sys
+import zlib
 from pathlib import Path
 
 
@@ -50,6 +52,16 @@ def icon_file(images, kind=1, hotspots=None):
         blobs.append(blob)
         offset += len(blob)
     return out + b"".join(blobs)
+
+
+def png(pixels, size):
+    """An RGBA PNG, for the desktop's icon theme."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(
+            ">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    raw = b"".join(b"\x00" + b"".join(bytes(p) for p in row) for row in pixels)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 
 def app_icon(size):
@@ -147,6 +159,10 @@ def main(out_dir):
     out = Path(out_dir)
     images = [(32, 24, app_icon(32))] + [(s, 32, app_icon(s)) for s in (48, 128, 256)]
     (out / "app-icon.ico").write_bytes(icon_file(images))
+    icons = out / "linux" / "icons"
+    icons.mkdir(parents=True, exist_ok=True)
+    for size, _, pixels in images:
+        (icons / f"{size}.png").write_bytes(png(pixels, size))
     hand = from_pattern(HAND, 32, True)
     (out / "HAND-M.CUR").write_bytes(icon_file([(32, 32, hand)], kind=2, hotspots=[(13, 0)]))
     drag = from_pattern(DRAG, 32, False)

@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev libqt6test6 libgl-dev libtiff-dev libtiff-tools libjpeg62-turbo-dev liblcms2-dev
   libjpeg-turbo-progs fonts-liberation
   # tests
-  libgtest-dev xvfb xauth
+  libgtest-dev xvfb xauth x11-utils
   # fuzzing (clang with its sanitizer and fuzzer runtimes)
   clang libclang-rt-dev
   # packaging checks

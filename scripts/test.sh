@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test through ctest: first a normal build,
-# then (unless HALCYRA_SKIP_SANITIZERS=1) a second build under AddressSanitizer and UBSan, then
+# Installs what is missing, builds, and runs every test through ctest: first a normal build
+# (whose .deb is then built, unpacked and started), then (unless HALCYRA_SKIP_SANITIZERS=1) a second build under AddressSanitizer and UBSan, then
 # a short fuzzing smoke run of the page converter (unless HALCYRA_SKIP_FUZZ=1).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,6 +32,7 @@ run_suite() {  # build-dir, extra cmake arguments...
 
 status=0
 run_suite "$root/build" || status=1
+"$root/scripts/package-test.sh" "$root/build" || status=1
 if [ "${HALCYRA_SKIP_SANITIZERS:-0}" != 1 ]; then
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
   export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}

@@ -13,6 +13,15 @@ void PushButton::mouseMoveEvent(QMouseEvent* event) {
   QPushButton::mouseMoveEvent(event);
 }
 
+void PushButton::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      event->modifiers() == Qt::NoModifier) {
+    animateClick();
+    return;
+  }
+  QPushButton::keyPressEvent(event);
+}
+
 OptionButton::OptionButton(const QString& text, QWidget* parent) : QRadioButton(text, parent) {
   setAutoExclusive(false);
 }
@@ -57,7 +66,7 @@ void ListView::mousePressEvent(QMouseEvent* event) {
 }
 
 void ListView::mouseMoveEvent(QMouseEvent* event) {
-  emit mouseMoved(event->position().toPoint());
+  emit mouseMoved(event->position().toPoint(), event->globalPosition().toPoint());
   // The rows are moved by the list's own handlers; the view's drag selection would fight them.
   if (!(event->buttons() & Qt::LeftButton)) QTreeWidget::mouseMoveEvent(event);
 }
@@ -65,6 +74,11 @@ void ListView::mouseMoveEvent(QMouseEvent* event) {
 void ListView::mouseReleaseEvent(QMouseEvent* event) {
   QTreeWidget::mouseReleaseEvent(event);
   emit mouseUp();
+}
+
+void ListView::mouseDoubleClickEvent(QMouseEvent* event) {
+  QTreeWidget::mouseDoubleClickEvent(event);
+  emit dblClick();
 }
 
 void ListView::keyPressEvent(QKeyEvent* event) {

@@ -17,6 +17,8 @@ class PushButton : public QPushButton {
 
  protected:
   void mouseMoveEvent(QMouseEvent* event) override;
+  // Enter and Return press a focused button, as Space does.
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 // An option button of a group whose exclusivity the window keeps itself, so that both buttons
@@ -54,8 +56,11 @@ class ListView : public QTreeWidget {
 
  signals:
   void mouseDown();
-  void mouseMoved(QPoint position);
+  // The position in the list's own coordinates and on the screen.
+  void mouseMoved(QPoint position, QPoint global_position);
   void mouseUp();
+  // A double-click anywhere in the list, on a row or not.
+  void dblClick();
   void keyDown(int key, Qt::KeyboardModifiers modifiers);
   void dragOver(QDragMoveEvent* event);
   void dropped(QDropEvent* event);
@@ -64,6 +69,7 @@ class ListView : public QTreeWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;

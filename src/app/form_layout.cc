@@ -87,6 +87,16 @@ void Form1::CreateControls() {
     surface->setPalette(white);
   }
 
+  // Names for screen readers; buttons and options are named by their captions already.
+  ListView1->setAccessibleName(QStringLiteral("TIFF files to convert"));
+  PushButton6->setAccessibleName(QStringLiteral("Choose output folder"));
+  Frame2->setAccessibleName(QStringLiteral("JPG image quality"));
+  Slider1->setAccessibleName(QStringLiteral("JPG image quality"));
+  Frame3->setAccessibleName(QStringLiteral("Save option"));
+  Frame1->setAccessibleName(QStringLiteral("Output folder"));
+  Text1->setAccessibleName(QStringLiteral("Output folder"));
+  ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
+
   // The keyboard walks the controls in their tab order; frames and the bar take no focus.
   QWidget* order[] = {ListView1,   PushButton1, PushButton3, PushButton2, PushButton7, PushButton4,
                       PushButton5, Slider1,     Option1,     Option2,     PushButton6, Text1};

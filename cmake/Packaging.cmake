@@ -1,0 +1,47 @@
+# Installation as a desktop program: the executable and its data files together in
+# lib/halcyra (the program finds them beside itself), a bin/halcyra link, the desktop entry,
+# the AppStream metadata and the icon theme images; and a .deb built by CPack.
+set(HALCYRA_APP_ID example.halcyra.Halcyra)
+set(HALCYRA_LIBDIR lib/halcyra)
+
+install(TARGETS halcyra RUNTIME DESTINATION ${HALCYRA_LIBDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/resources/HAND-M.CUR ${PROJECT_SOURCE_DIR}/resources/drag.ico
+        DESTINATION ${HALCYRA_LIBDIR})
+if(EXISTS ${PROJECT_SOURCE_DIR}/resources/Samples)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/Samples DESTINATION ${HALCYRA_LIBDIR})
+endif()
+# An optional skin ships as x/o.cjs beside the program when the folder is there.
+if(EXISTS ${PROJECT_SOURCE_DIR}/resources/x)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/x DESTINATION ${HALCYRA_LIBDIR})
+endif()
+install(CODE "
+  set(bin_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
+  file(MAKE_DIRECTORY \"\${bin_dir}\")
+  file(CREATE_LINK ../${HALCYRA_LIBDIR}/halcyra \"\${bin_dir}/halcyra\" SYMBOLIC)
+  message(STATUS \"Installing: \${bin_dir}/halcyra -> ../${HALCYRA_LIBDIR}/halcyra\")
+")
+install(FILES ${PROJECT_SOURCE_DIR}/resources/linux/${HALCYRA_APP_ID}.desktop
+        DESTINATION share/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/linux/${HALCYRA_APP_ID}.metainfo.xml
+        DESTINATION share/metainfo)
+foreach(size 32 48 128 256)
+  install(FILES ${PROJECT_SOURCE_DIR}/resources/linux/icons/${size}.png
+          DESTINATION share/icons/hicolor/${size}x${size}/apps
+          RENAME ${HALCYRA_APP_ID}.png)
+endforeach()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME halcyra)
+set(CPACK_PACKAGE_VENDOR Halcyra)
+set(CPACK_PACKAGE_CONTACT "Halcyra <support@halcyra.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Converts TIFF images, multi-page files too, into JPEG files in batches")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+# The converter and the page splitter are embedded in the program and run from the temporary
+# folder, so their libraries are named here; the program's own (Qt 6 widgets) come from
+# dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libtiff6, libtiff-tools, libjpeg62-turbo, liblcms2-2, fonts-liberation")
+include(CPack)

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds the .deb from a build folder, unpacks it into a temporary root, checks that its
+# dependencies are known to the package system, and starts the installed program under a
+# virtual X server until its window comes up.
+set -euo pipefail
+build=${1:?usage: package-test.sh BUILD_DIR}
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+(cd "$build" && cpack -G DEB -B "$work/out" >/dev/null)
+deb=$(ls "$work"/out/halcyra_*.deb)
+echo "package: $(basename "$deb")"
+dpkg-deb -I "$deb" | sed -n 's/^ *\(Package\|Version\|Architecture\|Depends\):/  &/p'
+
+# Every dependency must name a package the system knows (first alternative of each).
+depends=$(dpkg-deb -f "$deb" Depends)
+missing=0
+IFS=',' read -ra items <<<"$depends"
+for item in "${items[@]}"; do
+  name=$(sed -E 's/^ *([^ |(]+).*/\1/' <<<"$item")
+  if ! apt-cache show "$name" >/dev/null 2>&1; then echo "unknown dependency: $name" >&2; missing=1; fi
+done
+[ $missing -eq 0 ] || exit 1
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+[ -x "$root/usr/lib/halcyra/halcyra" ] || { echo "no program in the package" >&2; exit 1; }
+
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config DISPLAY=$display
+mkdir -p "$HOME"
+for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+"$root/usr/lib/halcyra/halcyra" >/dev/null 2>&1 &
+app_pid=$!
+for _ in $(seq 100); do
+  if xwininfo -root -tree 2>/dev/null | grep -q '"Halcyra Software"'; then
+    echo "installed program: window \"Halcyra Software\" is up"
+    exit 0
+  fi
+  kill -0 "$app_pid" 2>/dev/null || { echo "the installed program ended early" >&2; exit 1; }
+  sleep 0.1
+done
+echo "the installed program showed no window" >&2
+exit 1
