@@ -79,9 +79,12 @@ DecodedJpeg DecodeJpeg(const std::vector<uint8_t>& bytes) {
   return out;
 }
 
-DecodedJpeg DecodeJpegFile(const std::filesystem::path& path) { return DecodeJpeg(ReadBytes(path)); }
+DecodedJpeg DecodeJpegFile(const std::filesystem::path& path) {
+  return DecodeJpeg(ReadBytes(path));
+}
 
-std::vector<uint8_t> EncodeRgbJpeg(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgb) {
+std::vector<uint8_t> EncodeRgbJpeg(uint32_t width, uint32_t height,
+                                   const std::vector<uint8_t>& rgb) {
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr errors{};
   cinfo.err = jpeg_std_error(&errors);
@@ -110,7 +113,7 @@ double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   if (a.size() != b.size() || a.empty()) return 0.0;
   double sum = 0;
   for (size_t i = 0; i < a.size(); ++i) {
-    const double d = double{a[i]} - double{b[i]};
+    const double d = static_cast<double>(a[i]) - static_cast<double>(b[i]);
     sum += d * d;
   }
   if (sum == 0) return std::numeric_limits<double>::infinity();
@@ -124,7 +127,8 @@ std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
 
 void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 }  // namespace halcyra::converter::testing

@@ -30,7 +30,8 @@ DecodedJpeg DecodeJpeg(const std::vector<uint8_t>& bytes);
 DecodedJpeg DecodeJpegFile(const std::filesystem::path& path);
 
 // Encodes `pixels` (RGB) as a JPEG, for a "JPEG renamed to .tif" input.
-std::vector<uint8_t> EncodeRgbJpeg(uint32_t width, uint32_t height, const std::vector<uint8_t>& rgb);
+std::vector<uint8_t> EncodeRgbJpeg(uint32_t width, uint32_t height,
+                                   const std::vector<uint8_t>& rgb);
 
 // PSNR in dB between two equally sized byte images (infinity when equal).
 double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);

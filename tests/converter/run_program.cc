@@ -25,7 +25,8 @@ ProgramResult RunProgram(const std::vector<std::string>& argv) {
   close(pipe_fds[1]);
   char buffer[4096];
   ssize_t got;
-  while ((got = read(pipe_fds[0], buffer, sizeof buffer)) > 0) result.stderr_text.append(buffer, got);
+  while ((got = read(pipe_fds[0], buffer, sizeof buffer)) > 0)
+    result.stderr_text.append(buffer, got);
   close(pipe_fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -33,8 +34,10 @@ ProgramResult RunProgram(const std::vector<std::string>& argv) {
   return result;
 }
 
+std::string ConverterPath() { return NCONVERT_PATH; }
+
 ProgramResult RunConverter(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {NCONVERT_PATH};
+  std::vector<std::string> argv = {ConverterPath()};
   argv.insert(argv.end(), args.begin(), args.end());
   return RunProgram(argv);
 }

@@ -13,6 +13,9 @@ struct ProgramResult {
 // Runs `argv[0]` with the arguments, waits for it, and collects its stderr.
 ProgramResult RunProgram(const std::vector<std::string>& argv);
 
+// Where the built converter is.
+std::string ConverterPath();
+
 // The built converter, with its arguments.
 ProgramResult RunConverter(const std::vector<std::string>& args);
 

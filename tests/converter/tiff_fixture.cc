@@ -1,5 +1,6 @@
 #include "tiff_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -16,7 +17,8 @@ void Pack(const TiffSpec& spec, const std::vector<double>& values, std::vector<u
       const uint32_t value = static_cast<uint32_t>(values[i]);
       for (int b = 0; b < spec.bits; ++b) {
         const size_t bit = i * spec.bits + b;
-        if ((value >> (spec.bits - 1 - b)) & 1) (*out)[bit / 8] |= static_cast<uint8_t>(0x80 >> (bit % 8));
+        if ((value >> (spec.bits - 1 - b)) & 1)
+          (*out)[bit / 8] |= static_cast<uint8_t>(0x80 >> (bit % 8));
       }
     }
     return;
@@ -103,6 +105,10 @@ void SetTags(TIFF* tif, const TiffSpec& spec) {
     TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 95);
     TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
   }
+  if (spec.ycbcr_subsampling != 0) {
+    TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, spec.ycbcr_subsampling, spec.ycbcr_subsampling);
+  }
+  if (spec.webp_lossless) TIFFSetField(tif, TIFFTAG_WEBP_LOSSLESS, 1);
   if (spec.tile_side != 0) {
     TIFFSetField(tif, TIFFTAG_TILEWIDTH, spec.tile_side);
     TIFFSetField(tif, TIFFTAG_TILELENGTH, spec.tile_side);
@@ -120,7 +126,9 @@ bool WriteData(TIFF* tif, const TiffSpec& spec) {
         for (uint32_t x = 0; x < spec.width; x += spec.tile_side) {
           Pack(spec, Block(spec, x, y, spec.tile_side, spec.tile_side, plane), &bytes);
           const uint32_t tile = TIFFComputeTile(tif, x, y, 0, static_cast<uint16_t>(plane));
-          if (TIFFWriteEncodedTile(tif, tile, bytes.data(), static_cast<tmsize_t>(bytes.size())) < 0) return false;
+          if (TIFFWriteEncodedTile(tif, tile, bytes.data(), static_cast<tmsize_t>(bytes.size())) <
+              0)
+            return false;
         }
       }
       continue;
@@ -134,7 +142,8 @@ bool WriteData(TIFF* tif, const TiffSpec& spec) {
         strip.insert(strip.end(), bytes.begin(), bytes.end());
       }
       const uint32_t index = TIFFComputeStrip(tif, y, static_cast<uint16_t>(plane));
-      if (TIFFWriteEncodedStrip(tif, index, strip.data(), static_cast<tmsize_t>(strip.size())) < 0) return false;
+      if (TIFFWriteEncodedStrip(tif, index, strip.data(), static_cast<tmsize_t>(strip.size())) < 0)
+        return false;
     }
   }
   return true;

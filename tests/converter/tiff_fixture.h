@@ -37,6 +37,8 @@ struct TiffSpec {
   std::vector<uint8_t> icc;
   std::vector<uint16_t> colormap;  // red, green, blue entries one after the other
   bool jpeg_rgb_input = false;     // JPEG YCbCr page written from RGB samples
+  uint16_t ycbcr_subsampling = 0;  // same both ways; 0: leave the tag out
+  bool webp_lossless = false;
   SampleFunction pixel;
 };
 

@@ -63,7 +63,8 @@ void BandReader::ReadStrip(uint32_t band) {
     const tmsize_t got = TIFFReadEncodedStrip(file_.tif(), strip, planes_[plane].data(), wanted);
     if (got < 0) file_.Fail("cannot decode strip " + std::to_string(strip));
     // A short strip leaves its tail as it was; clear it rather than show stale rows.
-    if (got < wanted) std::memset(planes_[plane].data() + got, 0, static_cast<size_t>(wanted - got));
+    if (got < wanted)
+      std::memset(planes_[plane].data() + got, 0, static_cast<size_t>(wanted - got));
   }
 }
 
@@ -71,7 +72,8 @@ void BandReader::ReadTileRow(uint32_t band) {
   TIFF* tif = file_.tif();
   const uint32_t y = band * band_rows_;
   const uint32_t rows = band_height(band);
-  const uint64_t bits_per_pixel = uint64_t{page_.bits} * (page_.separate_planes ? 1 : page_.samples);
+  const uint64_t bits_per_pixel =
+      uint64_t{page_.bits} * (page_.separate_planes ? 1 : page_.samples);
   const size_t tile_row_bytes = static_cast<size_t>((bits_per_pixel * page_.tile_width + 7) / 8);
   for (int plane = 0; plane < plane_count_; ++plane) {
     for (uint32_t x = 0; x < page_.width; x += page_.tile_width) {

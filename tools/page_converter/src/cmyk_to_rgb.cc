@@ -8,7 +8,8 @@ namespace {
 cmsHPROFILE OpenProfile(const std::vector<uint8_t>& icc_profile) {
   if (icc_profile.empty()) return nullptr;
   cmsSetLogErrorHandler(nullptr);  // a bad profile is not worth a message
-  return cmsOpenProfileFromMem(icc_profile.data(), static_cast<cmsUInt32Number>(icc_profile.size()));
+  return cmsOpenProfileFromMem(icc_profile.data(),
+                               static_cast<cmsUInt32Number>(icc_profile.size()));
 }
 
 }  // namespace

@@ -51,7 +51,8 @@ void EncodePage(const TiffFile& file, int quality, JpegSink& sink) {
     Encode(file, page, quality, sink);
   } catch (const ConvertError& error) {
     // libtiff's complaint about a short read hides the simpler truth.
-    if (DataRunsPastEnd(file)) throw ConvertError("truncated: the page's data runs past the end of the file");
+    if (DataRunsPastEnd(file))
+      throw ConvertError("truncated: the page's data runs past the end of the file");
     throw;
   }
 }

@@ -31,7 +31,7 @@ struct PageInfo {
   uint32_t tile_height = 0;
   uint32_t rows_per_strip = 0;
   uint16_t orientation = 1;
-  bool use_rgba = false;  // layout our own unpacking does not cover
+  bool use_rgba = false;   // layout our own unpacking does not cover
   int out_components = 3;  // 1 gray, 3 RGB
   Density density;
   std::vector<uint8_t> icc;

@@ -42,11 +42,13 @@ PixelMapper::PixelMapper(const TiffFile& file, const PageInfo& page, const Sampl
   const bool plain_unsigned =
       page.sample_format != SAMPLEFORMAT_INT && page.sample_format != SAMPLEFORMAT_IEEEFP;
   const bool no_extras = page.samples == page.color_channels;
-  const bool gray_or_rgb = page.photometric == PHOTOMETRIC_MINISBLACK ||
-                           page.photometric == PHOTOMETRIC_RGB;
-  if (plain_unsigned && no_extras && page.bits == 8 && gray_or_rgb) kind_ = Kind::kCopy;
-  const bool gray = page.photometric == PHOTOMETRIC_MINISBLACK ||
-                    page.photometric == PHOTOMETRIC_MINISWHITE;
+  const bool gray_or_rgb =
+      page.photometric == PHOTOMETRIC_MINISBLACK || page.photometric == PHOTOMETRIC_RGB;
+  if (plain_unsigned && no_extras && page.bits == 8 && gray_or_rgb && !page.separate_planes) {
+    kind_ = Kind::kCopy;
+  }
+  const bool gray =
+      page.photometric == PHOTOMETRIC_MINISBLACK || page.photometric == PHOTOMETRIC_MINISWHITE;
   if (plain_unsigned && no_extras && page.bits == 1 && gray) {
     kind_ = Kind::kBilevel;
     const uint8_t on = page.photometric == PHOTOMETRIC_MINISBLACK ? 255 : 0;
@@ -73,8 +75,10 @@ const uint8_t* PixelMapper::Map(const uint8_t* const* planes) {
   if (kind_ == Kind::kCopy) return planes[0];
   if (kind_ == Kind::kBilevel) {
     const uint32_t whole = page_.width / 8;
-    for (uint32_t i = 0; i < whole; ++i) std::memcpy(&out_[i * 8], bilevel_[planes[0][i]].data(), 8);
-    for (uint32_t x = whole * 8; x < page_.width; ++x) out_[x] = bilevel_[planes[0][whole]][x - whole * 8];
+    for (uint32_t i = 0; i < whole; ++i)
+      std::memcpy(&out_[i * 8], bilevel_[planes[0][i]].data(), 8);
+    for (uint32_t x = whole * 8; x < page_.width; ++x)
+      out_[x] = bilevel_[planes[0][whole]][x - whole * 8];
     return out_.data();
   }
   Normalize(planes);
@@ -145,9 +149,9 @@ void PixelMapper::FlattenAlpha(uint8_t* out) {
   const int components = page_.out_components;
   const uint8_t* alpha = samples_.data() + page_.color_channels;
   // Premultiplied colour only needs the white let through added back.
-  const bool premultiplied = page_.alpha == Alpha::kAssociated &&
-                             (page_.photometric == PHOTOMETRIC_MINISBLACK ||
-                              page_.photometric == PHOTOMETRIC_RGB);
+  const bool premultiplied =
+      page_.alpha == Alpha::kAssociated &&
+      (page_.photometric == PHOTOMETRIC_MINISBLACK || page_.photometric == PHOTOMETRIC_RGB);
   for (size_t x = 0; x < width; ++x) {
     const uint8_t a = alpha[x * samples];
     uint8_t* pixel = out + x * components;

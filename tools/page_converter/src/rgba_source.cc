@@ -25,8 +25,8 @@ RgbaSource::RgbaSource(const TiffFile& file, const PageInfo& page) : file_(file)
   if (page.tiled) {
     band_rows_ = page.tile_height;
   } else {
-    const uint32_t fit = static_cast<uint32_t>(
-        std::max<uint64_t>(1, kMaxRasterBytes / (uint64_t{page.width} * 4)));
+    const uint32_t fit =
+        static_cast<uint32_t>(std::max<uint64_t>(1, kMaxRasterBytes / (uint64_t{page.width} * 4)));
     band_rows_ = page.rows_per_strip;
     if (band_rows_ > fit) band_rows_ = std::max<uint32_t>(16, fit - fit % 16);
   }

@@ -1,9 +1,9 @@
 #include "sample_unpack.h"
 
+#include <tiff.h>
+
 #include <cmath>
 #include <cstring>
-
-#include <tiff.h>
 
 namespace halcyra::converter {
 namespace {

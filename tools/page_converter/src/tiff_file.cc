@@ -47,7 +47,8 @@ int OnWarning(TIFF*, void* user_data, const char* module, const char* fmt, va_li
 tmsize_t MemRead(thandle_t handle, void* buffer, tmsize_t size) {
   auto* state = static_cast<State*>(handle);
   if (size <= 0 || state->position >= state->size) return 0;
-  const uint64_t count = std::min<uint64_t>(static_cast<uint64_t>(size), state->size - state->position);
+  const uint64_t count =
+      std::min<uint64_t>(static_cast<uint64_t>(size), state->size - state->position);
   std::memcpy(buffer, state->data + state->position, count);
   state->position += count;
   return static_cast<tmsize_t>(count);

@@ -34,8 +34,8 @@ void CheckTiffHeader(const uint8_t* head, size_t head_size, uint64_t file_size) 
   if (head_size < header_size || file_size < header_size) {
     throw ConvertError("truncated: the file ends inside the TIFF header");
   }
-  const uint64_t first_page = big_tiff ? ReadUnsigned(head + 8, 8, little)
-                                       : ReadUnsigned(head + 4, 4, little);
+  const uint64_t first_page =
+      big_tiff ? ReadUnsigned(head + 8, 8, little) : ReadUnsigned(head + 4, 4, little);
   if (first_page == 0) throw ConvertError("the TIFF file has no pages");
   if (first_page >= file_size) {
     throw ConvertError("truncated: the first page's directory lies past the end of the file");

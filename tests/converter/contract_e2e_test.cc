@@ -1,0 +1,204 @@
+// What callers rely on: the exit status, the output name, one line on stderr
+// naming the file and the reason, and never a partial output file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "jpeg_probe.h"
+#include "run_program.h"
+#include "temp_folder.h"
+#include "tiff_fixture.h"
+
+namespace halcyra::converter::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+TiffSpec SmallRgb() {
+  TiffSpec spec;
+  spec.compression = COMPRESSION_LZW;
+  spec.pixel = [](uint32_t x, uint32_t y, double* s) {
+    s[0] = x * 5;
+    s[1] = y * 7;
+    s[2] = 128;
+  };
+  return spec;
+}
+
+void WriteSmallTiff(const fs::path& path) {
+  std::string error;
+  ASSERT_TRUE(WriteTiff(path, {SmallRgb()}, &error)) << error;
+}
+
+ProgramResult Convert(const fs::path& input) {
+  return RunConverter({"-q", "85", "-out", "jpeg", input.string()});
+}
+
+// Failure: non-zero, exactly one line naming the file and containing `reason`.
+void ExpectRefused(const ProgramResult& run, const fs::path& input, const std::string& reason) {
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_NE(run.exit_code, -1) << "crashed";
+  const std::vector<std::string> lines = Lines(run.stderr_text);
+  ASSERT_EQ(lines.size(), 1u) << run.stderr_text;
+  EXPECT_NE(lines[0].find(input.string()), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find(reason), std::string::npos) << lines[0];
+}
+
+TEST(ContractTest, OutputNameIsTheNameUpToTheFirstDot) {
+  const struct {
+    const char* input;
+    const char* output;
+  } cases[] = {{"a.b.tif", "a.jpg"}, {"scan", "scan.jpg"}, {"page.TIF", "page.jpg"}};
+  for (const auto& c : cases) {
+    TempFolder folder;
+    WriteSmallTiff(folder / c.input);
+    const ProgramResult run = Convert(folder / c.input);
+    ASSERT_EQ(run.exit_code, 0) << run.stderr_text;
+    EXPECT_EQ(run.stderr_text, "");
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{c.input, c.output})) << c.input;
+    EXPECT_TRUE(DecodeJpegFile(folder / c.output).ok);
+  }
+}
+
+TEST(ContractTest, InputIsNeverModifiedAndAnOldOutputIsReplaced) {
+  TempFolder folder;
+  WriteSmallTiff(folder / "p.tif");
+  WriteBytes(folder / "p.jpg", {'o', 'l', 'd'});
+  const std::vector<uint8_t> before = ReadBytes(folder / "p.tif");
+  ASSERT_EQ(Convert(folder / "p.tif").exit_code, 0);
+  EXPECT_EQ(ReadBytes(folder / "p.tif"), before);
+  const DecodedJpeg jpeg = DecodeJpegFile(folder / "p.jpg");
+  ASSERT_TRUE(jpeg.ok) << jpeg.error;
+  EXPECT_EQ(jpeg.width, 48u);
+}
+
+TEST(ContractTest, RefusesBadInputsCleanly) {
+  const std::vector<uint8_t> jpeg = EncodeRgbJpeg(16, 16, std::vector<uint8_t>(16 * 16 * 3, 90));
+  const struct {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* reason;
+  } cases[] = {
+      {"photo.tif", [&](const fs::path& p) { WriteBytes(p, jpeg); }, "not a TIFF file"},
+      {"empty.tif", [](const fs::path& p) { WriteBytes(p, {}); }, "empty file"},
+      {"cut.tif",
+       [](const fs::path& p) {
+         WriteSmallTiff(p);
+         std::vector<uint8_t> bytes = ReadBytes(p);
+         bytes.resize(bytes.size() / 3);
+         WriteBytes(p, bytes);
+       },
+       "truncated"},
+      {"folder.tif", [](const fs::path& p) { fs::create_directory(p); }, "directory"},
+      {"missing.tif", [](const fs::path&) {}, "no such file"},
+      {"wide.tif",
+       [](const fs::path& p) {
+         TiffSpec spec;
+         spec.width = 70000;
+         spec.height = 20;
+         spec.rows_per_strip = 20;
+         spec.photometric = PHOTOMETRIC_MINISWHITE;
+         spec.samples = 1;
+         spec.bits = 1;
+         spec.compression = COMPRESSION_CCITTFAX4;
+         spec.pixel = [](uint32_t, uint32_t, double* s) { s[0] = 0; };
+         std::string error;
+         ASSERT_TRUE(WriteTiff(p, {spec}, &error)) << error;
+       },
+       "page is 70000 x 20 pixels; JPEG allows at most 65535 per side"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    c.make(folder / c.name);
+    const std::vector<std::string> before = folder.Names();
+    ExpectRefused(Convert(folder / c.name), folder / c.name, c.reason);
+    EXPECT_EQ(folder.Names(), before) << "left something behind";
+  }
+}
+
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t{b[at + 3]} << 24);
+}
+
+// Sets entry `index` of a LONG array tag in a little-endian classic TIFF.
+void PatchLongArray(std::vector<uint8_t>* bytes, uint16_t tag, uint32_t index, uint32_t value) {
+  const std::vector<uint8_t>& b = *bytes;
+  const uint32_t directory = Le32(b, 4);
+  const uint32_t entries = b[directory] | (b[directory + 1] << 8);
+  for (uint32_t e = 0; e < entries; ++e) {
+    const size_t at = directory + 2 + 12 * e;
+    if ((b[at] | (b[at + 1] << 8)) != tag) continue;
+    ASSERT_EQ(b[at + 2] | (b[at + 3] << 8), TIFF_LONG);
+    ASSERT_GT(Le32(b, at + 4), index);
+    const size_t slot = Le32(b, at + 8) + 4 * size_t{index};
+    for (int i = 0; i < 4; ++i) (*bytes)[slot + i] = static_cast<uint8_t>(value >> (8 * i));
+    return;
+  }
+  FAIL() << "tag " << tag << " not found";
+}
+
+TEST(ContractTest, DataPastTheEndFailsMidPageWithNoPartialOutput) {
+  // Many strips, the later ones pointing past the end of the file: the encoder
+  // has written part of the JPEG when decoding fails.
+  TempFolder folder;
+  TiffSpec spec = SmallRgb();
+  spec.width = 256;
+  spec.height = 256;
+  spec.compression = COMPRESSION_NONE;
+  spec.pixel = [](uint32_t x, uint32_t y, double* s) { s[0] = s[1] = s[2] = (x ^ y) & 255; };
+  std::string error;
+  ASSERT_TRUE(WriteTiff(folder / "big.tif", {spec}, &error)) << error;
+  std::vector<uint8_t> bytes = ReadBytes(folder / "big.tif");
+  ASSERT_EQ(bytes[0], 'I');
+  PatchLongArray(&bytes, TIFFTAG_STRIPOFFSETS, 24, static_cast<uint32_t>(bytes.size() + 100000));
+  WriteBytes(folder / "big.tif", bytes);
+  ExpectRefused(Convert(folder / "big.tif"), folder / "big.tif", "truncated");
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"big.tif"}));
+}
+
+TEST(ContractTest, UnwritableFolderIsRefusedWithNoOutput) {
+  TempFolder folder;
+  WriteSmallTiff(folder / "p.tif");
+  fs::permissions(folder / "p.tif",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read |
+                                     fs::perms::others_exec);
+  ProgramResult run;
+  if (geteuid() == 0) {
+    // Root writes anywhere; nobody (65534) cannot write a root-owned 0755 folder.
+    run = RunProgram({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                      ConverterPath(), "-q", "85", "-out", "jpeg", (folder / "p.tif").string()});
+  } else {
+    fs::permissions(folder.path(), fs::perms::owner_write, fs::perm_options::remove);
+    run = Convert(folder / "p.tif");
+    fs::permissions(folder.path(), fs::perms::owner_write, fs::perm_options::add);
+  }
+  ExpectRefused(run, folder / "p.tif", "cannot write to the folder");
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"p.tif"}));
+}
+
+TEST(ContractTest, UnknownArgumentsGiveTheUsageLine) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"-q", "85", "-out", "png", "x.tif"},
+      {"-q", "0", "-out", "jpeg", "x.tif"},
+      {"--help"},
+      {"-q", "85", "-out", "jpeg", "-o", "y", "x.tif"}};
+  for (const auto& args : cases) {
+    const ProgramResult run = RunConverter(args);
+    EXPECT_NE(run.exit_code, 0);
+    EXPECT_NE(run.exit_code, -1);
+    const std::vector<std::string> lines = Lines(run.stderr_text);
+    ASSERT_EQ(lines.size(), 1u) << run.stderr_text;
+    EXPECT_EQ(lines[0].rfind("usage: nconvert -q QUALITY -out jpeg INPUT", 0), 0u) << lines[0];
+  }
+}
+
+}  // namespace
+}  // namespace halcyra::converter::testing

@@ -1,0 +1,88 @@
+// The decode-and-encode core in-process, from memory to memory (the path the
+// fuzzer drives).
+#include "encode_page.h"
+
+#include <gtest/gtest.h>
+
+#include "convert_error.h"
+#include "jpeg_probe.h"
+#include "temp_folder.h"
+#include "test_pattern.h"
+#include "tiff_fixture.h"
+
+namespace halcyra::converter {
+namespace {
+
+using testing::TempFolder;
+using testing::TiffSpec;
+
+TiffSpec GrayPage(uint32_t width, uint32_t height, uint8_t value) {
+  TiffSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.photometric = PHOTOMETRIC_MINISBLACK;
+  spec.samples = 1;
+  spec.pixel = [value](uint32_t, uint32_t, double* s) { s[0] = value; };
+  return spec;
+}
+
+std::vector<uint8_t> MakeTiff(const std::vector<TiffSpec>& pages) {
+  TempFolder folder;
+  std::string error;
+  EXPECT_TRUE(testing::WriteTiff(folder / "f.tif", pages, &error)) << error;
+  return testing::ReadBytes(folder / "f.tif");
+}
+
+std::vector<uint8_t> Encode(const std::vector<uint8_t>& tiff, int quality) {
+  const TiffFile file = TiffFile::OpenMemory(tiff.data(), tiff.size());
+  JpegSink sink(nullptr);
+  EncodePage(file, quality, sink);
+  return sink.memory_output();
+}
+
+TEST(EncodePageTest, TakesOnlyTheFirstPage) {
+  const std::vector<uint8_t> tiff = MakeTiff({GrayPage(24, 16, 200), GrayPage(40, 40, 10)});
+  const testing::DecodedJpeg jpeg = testing::DecodeJpeg(Encode(tiff, 90));
+  ASSERT_TRUE(jpeg.ok) << jpeg.error;
+  EXPECT_EQ(jpeg.width, 24u);
+  EXPECT_EQ(jpeg.height, 16u);
+  EXPECT_EQ(jpeg.components, 1);
+  EXPECT_NEAR(jpeg.At(5, 5)[0], 200, 2);
+}
+
+TEST(EncodePageTest, QualityChangesTheOutput) {
+  TiffSpec spec = GrayPage(64, 64, 0);
+  spec.pixel = [](uint32_t x, uint32_t y, double* s) { s[0] = (x * 37 + y * 91) % 256; };
+  const std::vector<uint8_t> tiff = MakeTiff({spec});
+  const std::vector<uint8_t> low = Encode(tiff, 10);
+  const std::vector<uint8_t> high = Encode(tiff, 100);
+  EXPECT_LT(low.size() * 2, high.size());
+}
+
+TEST(EncodePageTest, RefusesJpegImpossibleSizesBeforeDecoding) {
+  // 70000 x 20 bilevel pixels is small on disk; the refusal must come from the size check.
+  TiffSpec spec = GrayPage(70000, 20, 0);
+  spec.bits = 1;
+  spec.rows_per_strip = 20;
+  spec.compression = COMPRESSION_CCITTFAX4;
+  const std::vector<uint8_t> tiff = MakeTiff({spec});
+  try {
+    Encode(tiff, 85);
+    FAIL() << "no error";
+  } catch (const ConvertError& error) {
+    EXPECT_STREQ(error.what(), "page is 70000 x 20 pixels; JPEG allows at most 65535 per side");
+  }
+}
+
+TEST(EncodePageTest, DamagedStripDataIsAnErrorNotACrash) {
+  TiffSpec spec = GrayPage(64, 64, 0);
+  spec.compression = COMPRESSION_LZW;
+  spec.pixel = [](uint32_t x, uint32_t y, double* s) { s[0] = (x * y) % 256; };
+  std::vector<uint8_t> tiff = MakeTiff({spec});
+  // The LZW data follow the 8-byte header; scramble them.
+  for (size_t i = 8; i < 200 && i < tiff.size(); ++i) tiff[i] = static_cast<uint8_t>(i * 77);
+  EXPECT_THROW(Encode(tiff, 85), ConvertError);
+}
+
+}  // namespace
+}  // namespace halcyra::converter

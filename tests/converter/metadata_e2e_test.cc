@@ -1,0 +1,171 @@
+// Resolution becomes the JFIF density; a profile describing the output is
+// embedded; CMYK goes through its own profile when it has one.
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <string>
+#include <vector>
+
+#include "jpeg_probe.h"
+#include "run_program.h"
+#include "temp_folder.h"
+#include "tiff_fixture.h"
+
+namespace halcyra::converter::testing {
+namespace {
+
+TiffSpec Flat(uint16_t photometric, std::vector<double> samples) {
+  TiffSpec spec;
+  spec.width = 32;
+  spec.height = 24;
+  spec.photometric = photometric;
+  spec.samples = static_cast<uint16_t>(samples.size());
+  spec.pixel = [samples](uint32_t, uint32_t, double* s) {
+    for (size_t i = 0; i < samples.size(); ++i) s[i] = samples[i];
+  };
+  return spec;
+}
+
+DecodedJpeg ConvertSpec(const TiffSpec& spec) {
+  TempFolder folder;
+  std::string error;
+  EXPECT_TRUE(WriteTiff(folder / "m.tif", {spec}, &error)) << error;
+  const ProgramResult run = RunConverter({"-q", "90", "-out", "jpeg", (folder / "m.tif").string()});
+  EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+  return DecodeJpegFile(folder / "m.jpg");
+}
+
+std::vector<uint8_t> Save(cmsHPROFILE profile) {
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::vector<uint8_t> bytes(size);
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  return bytes;
+}
+
+std::vector<uint8_t> SrgbProfile() { return Save(cmsCreate_sRGBProfile()); }
+
+std::vector<uint8_t> GrayProfile() {
+  cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
+  std::vector<uint8_t> bytes = Save(cmsCreateGrayProfile(cmsD50_xyY(), curve));
+  cmsFreeToneCurve(curve);
+  return bytes;
+}
+
+// A CMYK profile that is deliberately not the naive formula: cyan ink prints
+// red. Whoever converts through it gives red where the naive formula gives cyan.
+int CyanPrintsRed(const cmsUInt16Number in[], cmsUInt16Number out[], void* transform) {
+  const double c = in[0] / 65535.0, m = in[1] / 65535.0, y = in[2] / 65535.0, k = in[3] / 65535.0;
+  const double rgb[3] = {(1 - m) * (1 - k), (1 - y) * (1 - c) * (1 - k), (1 - c) * (1 - k)};
+  cmsCIELab lab;
+  cmsDoTransform(static_cast<cmsHTRANSFORM>(transform), rgb, &lab, 1);
+  cmsFloat2LabEncoded(out, &lab);
+  return 1;
+}
+
+std::vector<uint8_t> OddCmykProfile() {
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+  cmsHTRANSFORM to_lab =
+      cmsCreateTransform(srgb, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_PERCEPTUAL, 0);
+  cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+  cmsSetProfileVersion(profile, 2.1);
+  cmsSetDeviceClass(profile, cmsSigOutputClass);
+  cmsSetColorSpace(profile, cmsSigCmykData);
+  cmsSetPCS(profile, cmsSigLabData);
+  cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 4, 3);
+  cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 5, 4, 3, nullptr);
+  cmsStageSampleCLut16bit(clut, CyanPrintsRed, to_lab, 0);
+  cmsPipelineInsertStage(pipeline, cmsAT_BEGIN, clut);
+  cmsWriteTag(profile, cmsSigAToB0Tag, pipeline);
+  cmsWriteTag(profile, cmsSigAToB1Tag, pipeline);
+  cmsPipelineFree(pipeline);
+  cmsDeleteTransform(to_lab);
+  cmsCloseProfile(srgb);
+  cmsCloseProfile(lab);
+  return Save(profile);
+}
+
+TEST(MetadataTest, ResolutionBecomesJfifDensity) {
+  const struct {
+    float x, y;
+    uint16_t unit;
+    uint16_t orientation;
+    int want_unit, want_x, want_y;
+  } cases[] = {
+      {300, 300, RESUNIT_INCH, 1, 1, 300, 300},
+      {200, 100, RESUNIT_INCH, 1, 1, 200, 100},
+      {118.11f, 47.2f, RESUNIT_CENTIMETER, 1, 2, 118, 47},
+      {72, 96, RESUNIT_NONE, 1, 0, 72, 96},
+      {200, 100, RESUNIT_INCH, 6, 1, 100, 200},  // turned page, turned density
+  };
+  for (const auto& c : cases) {
+    TiffSpec spec = Flat(PHOTOMETRIC_MINISBLACK, {128});
+    spec.x_resolution = c.x;
+    spec.y_resolution = c.y;
+    spec.resolution_unit = c.unit;
+    spec.orientation = c.orientation;
+    const DecodedJpeg jpeg = ConvertSpec(spec);
+    ASSERT_TRUE(jpeg.ok) << jpeg.error;
+    EXPECT_EQ(jpeg.density_unit, c.want_unit) << c.x;
+    EXPECT_EQ(jpeg.x_density, c.want_x) << c.x;
+    EXPECT_EQ(jpeg.y_density, c.want_y) << c.x;
+  }
+}
+
+TEST(MetadataTest, NoResolutionGivesSquarePixels) {
+  const DecodedJpeg jpeg = ConvertSpec(Flat(PHOTOMETRIC_MINISBLACK, {128}));
+  ASSERT_TRUE(jpeg.ok) << jpeg.error;
+  EXPECT_EQ(jpeg.density_unit, 0);
+  EXPECT_EQ(jpeg.x_density, jpeg.y_density);
+}
+
+TEST(MetadataTest, ProfilesThatDescribeTheOutputAreEmbedded) {
+  TiffSpec rgb = Flat(PHOTOMETRIC_RGB, {10, 200, 30});
+  rgb.icc = SrgbProfile();
+  TiffSpec gray = Flat(PHOTOMETRIC_MINISBLACK, {90});
+  gray.icc = GrayProfile();
+  TiffSpec gray_with_rgb_profile = Flat(PHOTOMETRIC_MINISBLACK, {90});
+  gray_with_rgb_profile.icc = SrgbProfile();
+
+  const DecodedJpeg rgb_jpeg = ConvertSpec(rgb);
+  ASSERT_TRUE(rgb_jpeg.ok);
+  EXPECT_EQ(rgb_jpeg.icc, rgb.icc);
+  const DecodedJpeg gray_jpeg = ConvertSpec(gray);
+  ASSERT_TRUE(gray_jpeg.ok);
+  EXPECT_EQ(gray_jpeg.components, 1);
+  EXPECT_EQ(gray_jpeg.icc, gray.icc);
+  const DecodedJpeg mismatched = ConvertSpec(gray_with_rgb_profile);
+  ASSERT_TRUE(mismatched.ok);
+  EXPECT_TRUE(mismatched.icc.empty());
+  EXPECT_TRUE(ConvertSpec(Flat(PHOTOMETRIC_RGB, {1, 2, 3})).icc.empty());
+}
+
+TEST(MetadataTest, CmykGoesThroughItsOwnProfile) {
+  TiffSpec cyan = Flat(PHOTOMETRIC_SEPARATED, {255, 0, 0, 0});
+  cyan.ink_set = INKSET_CMYK;
+  const DecodedJpeg naive = ConvertSpec(cyan);
+  ASSERT_TRUE(naive.ok);
+  EXPECT_NEAR(naive.At(10, 10)[0], 0, 4);  // naive: cyan
+  EXPECT_NEAR(naive.At(10, 10)[1], 255, 4);
+  EXPECT_NEAR(naive.At(10, 10)[2], 255, 4);
+
+  cyan.icc = OddCmykProfile();
+  const DecodedJpeg profiled = ConvertSpec(cyan);
+  ASSERT_TRUE(profiled.ok);
+  EXPECT_GT(profiled.At(10, 10)[0], 200);  // the profile says red
+  EXPECT_LT(profiled.At(10, 10)[1], 60);
+  EXPECT_LT(profiled.At(10, 10)[2], 60);
+  EXPECT_TRUE(profiled.icc.empty()) << "a CMYK profile does not describe RGB output";
+
+  TiffSpec paper = Flat(PHOTOMETRIC_SEPARATED, {0, 0, 0, 0});
+  paper.ink_set = INKSET_CMYK;
+  paper.icc = cyan.icc;
+  const DecodedJpeg white = ConvertSpec(paper);
+  ASSERT_TRUE(white.ok);
+  for (int c = 0; c < 3; ++c) EXPECT_GT(white.At(5, 5)[c], 245);
+}
+
+}  // namespace
+}  // namespace halcyra::converter::testing
