@@ -14,12 +14,10 @@ endif()
 if(EXISTS ${PROJECT_SOURCE_DIR}/resources/x)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/x DESTINATION ${HALCYRA_LIBDIR})
 endif()
-install(CODE "
-  set(bin_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin\")
-  file(MAKE_DIRECTORY \"\${bin_dir}\")
-  file(CREATE_LINK ../${HALCYRA_LIBDIR}/halcyra \"\${bin_dir}/halcyra\" SYMBOLIC)
-  message(STATUS \"Installing: \${bin_dir}/halcyra -> ../${HALCYRA_LIBDIR}/halcyra\")
-")
+# The link is made in the build tree and installed as it is, so it is in the install manifest.
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/bin-link)
+file(CREATE_LINK ../${HALCYRA_LIBDIR}/halcyra ${PROJECT_BINARY_DIR}/bin-link/halcyra SYMBOLIC)
+install(PROGRAMS ${PROJECT_BINARY_DIR}/bin-link/halcyra DESTINATION bin)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/linux/${HALCYRA_APP_ID}.desktop
         DESTINATION share/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/linux/${HALCYRA_APP_ID}.metainfo.xml
