@@ -1,0 +1,40 @@
+// libFuzzer entry: any bytes, read as a TIFF and encoded as JPEG in memory.
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+#include "convert_error.h"
+#include "encode_page.h"
+#include "jpeg_sink.h"
+#include "tiff_file.h"
+#include "tiff_header.h"
+
+namespace {
+
+// Huge pages are legitimate but make each run slow; the decoders are the
+// same at any size.
+constexpr uint64_t kMaxFuzzPixels = uint64_t{4} << 20;
+
+bool SmallEnough(TIFF* tif) {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+  return uint64_t{width} * height <= kMaxFuzzPixels;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace halcyra::converter;  // NOLINT(build/namespaces)
+  try {
+    CheckTiffHeader(data, size, size);
+    const TiffFile file = TiffFile::OpenMemory(data, size);
+    if (!SmallEnough(file.tif())) return 0;
+    JpegSink sink(nullptr);
+    EncodePage(file, 75, sink);
+  } catch (const ConvertError&) {
+  } catch (const std::bad_alloc&) {
+  }
+  return 0;
+}
