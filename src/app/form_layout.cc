@@ -84,6 +84,8 @@ void Form1::CreateControls() {
                            static_cast<QWidget*>(Frame3), static_cast<QWidget*>(Option1),
                            static_cast<QWidget*>(Option2)}) {
     surface->setAutoFillBackground(true);
+    // Buttons fill with the button colour by default; these show the window's white.
+    surface->setBackgroundRole(QPalette::Window);
     surface->setPalette(white);
   }
 

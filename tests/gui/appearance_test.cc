@@ -40,7 +40,7 @@ TEST_F(AppearanceTest, SkinGivesButtonFaceAndAppliesTheSheet) {
   for (QWidget* w : {static_cast<QWidget*>(&f), static_cast<QWidget*>(f.Frame1),
                      static_cast<QWidget*>(f.Frame2), static_cast<QWidget*>(f.Frame3),
                      static_cast<QWidget*>(f.Option1), static_cast<QWidget*>(f.Option2)}) {
-    EXPECT_EQ(w->palette().color(QPalette::Window), face);
+    EXPECT_EQ(w->palette().color(w->backgroundRole()), face);
   }
   EXPECT_EQ(f.Text1->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
   EXPECT_TRUE(f.styleSheet().contains(QStringLiteral("rgb(10, 20, 30)")));

@@ -74,7 +74,12 @@ TEST_F(LayoutTest, FontsColoursAndWindowButtons) {
   for (QWidget* w : {static_cast<QWidget*>(&f), static_cast<QWidget*>(f.Frame1),
                      static_cast<QWidget*>(f.Frame2), static_cast<QWidget*>(f.Frame3),
                      static_cast<QWidget*>(f.Option1), static_cast<QWidget*>(f.Option2)}) {
-    EXPECT_EQ(w->palette().color(QPalette::Window), QColor(Qt::white));
+    EXPECT_EQ(w->palette().color(w->backgroundRole()), QColor(Qt::white));
+  }
+  // What is drawn: the right end of each option button's row is plain white.
+  for (QWidget* option : {static_cast<QWidget*>(f.Option1), static_cast<QWidget*>(f.Option2)}) {
+    const QImage picture = option->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(picture.width() - 2, picture.height() / 2), QColor(Qt::white));
   }
   EXPECT_TRUE(f.windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_FALSE(f.windowFlags() & Qt::WindowMaximizeButtonHint);
