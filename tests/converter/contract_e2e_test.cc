@@ -12,6 +12,7 @@
 #include "run_program.h"
 #include "temp_folder.h"
 #include "tiff_fixture.h"
+#include "tiff_patch.h"
 
 namespace halcyra::converter::testing {
 namespace {
@@ -121,27 +122,6 @@ TEST(ContractTest, RefusesBadInputsCleanly) {
   }
 }
 
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t{b[at + 3]} << 24);
-}
-
-// Sets entry `index` of a LONG array tag in a little-endian classic TIFF.
-void PatchLongArray(std::vector<uint8_t>* bytes, uint16_t tag, uint32_t index, uint32_t value) {
-  const std::vector<uint8_t>& b = *bytes;
-  const uint32_t directory = Le32(b, 4);
-  const uint32_t entries = b[directory] | (b[directory + 1] << 8);
-  for (uint32_t e = 0; e < entries; ++e) {
-    const size_t at = directory + 2 + 12 * e;
-    if ((b[at] | (b[at + 1] << 8)) != tag) continue;
-    ASSERT_EQ(b[at + 2] | (b[at + 3] << 8), TIFF_LONG);
-    ASSERT_GT(Le32(b, at + 4), index);
-    const size_t slot = Le32(b, at + 8) + 4 * size_t{index};
-    for (int i = 0; i < 4; ++i) (*bytes)[slot + i] = static_cast<uint8_t>(value >> (8 * i));
-    return;
-  }
-  FAIL() << "tag " << tag << " not found";
-}
-
 TEST(ContractTest, DataPastTheEndFailsMidPageWithNoPartialOutput) {
   // Many strips, the later ones pointing past the end of the file: the encoder
   // has written part of the JPEG when decoding fails.
@@ -154,8 +134,8 @@ TEST(ContractTest, DataPastTheEndFailsMidPageWithNoPartialOutput) {
   std::string error;
   ASSERT_TRUE(WriteTiff(folder / "big.tif", {spec}, &error)) << error;
   std::vector<uint8_t> bytes = ReadBytes(folder / "big.tif");
-  ASSERT_EQ(bytes[0], 'I');
-  PatchLongArray(&bytes, TIFFTAG_STRIPOFFSETS, 24, static_cast<uint32_t>(bytes.size() + 100000));
+  ASSERT_TRUE(PatchLongArray(&bytes, TIFFTAG_STRIPOFFSETS, 24,
+                             static_cast<uint32_t>(bytes.size() + 100000)));
   WriteBytes(folder / "big.tif", bytes);
   ExpectRefused(Convert(folder / "big.tif"), folder / "big.tif", "truncated");
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"big.tif"}));

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "convert_error.h"
 #include "jpeg_probe.h"
 #include "temp_folder.h"
 #include "test_pattern.h"
 #include "tiff_fixture.h"
+#include "tiff_patch.h"
 
 namespace halcyra::converter {
 namespace {
@@ -82,6 +85,42 @@ TEST(EncodePageTest, DamagedStripDataIsAnErrorNotACrash) {
   // The LZW data follow the 8-byte header; scramble them.
   for (size_t i = 8; i < 200 && i < tiff.size(); ++i) tiff[i] = static_cast<uint8_t>(i * 77);
   EXPECT_THROW(Encode(tiff, 85), ConvertError);
+}
+
+TEST(EncodePageTest, FailingAfterMuchOutputIsAnErrorNotACrash) {
+  // Noise compresses badly, so the JPEG has grown well past its first buffer
+  // when a later strip turns out to lie outside the data.
+  TiffSpec spec = GrayPage(512, 512, 0);
+  spec.pixel = [](uint32_t x, uint32_t y, double* s) {
+    s[0] = (x * 2654435761u ^ y * 40503u) % 256;
+  };
+  std::vector<uint8_t> tiff = MakeTiff({spec});
+  ASSERT_TRUE(testing::PatchLongArray(&tiff, TIFFTAG_STRIPOFFSETS, 60, 0x7fffffff));
+  try {
+    Encode(tiff, 100);
+    FAIL() << "no error";
+  } catch (const ConvertError& error) {
+    EXPECT_EQ(std::string(error.what()).rfind("truncated", 0), 0u) << error.what();
+  }
+}
+
+// Inputs the fuzzer once crashed on: each must now convert or be refused.
+TEST(EncodePageTest, FuzzRegressionsConvertOrAreRefused) {
+  int inputs = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(FUZZ_REGRESSIONS_DIR)) {
+    if (entry.path().extension() != ".tif") continue;
+    ++inputs;
+    const std::vector<uint8_t> bytes = testing::ReadBytes(entry.path());
+    try {
+      const TiffFile file = TiffFile::OpenMemory(bytes.data(), bytes.size());
+      JpegSink sink(nullptr);
+      EncodePage(file, 75, sink);
+      EXPECT_TRUE(testing::DecodeJpeg(sink.memory_output()).ok) << entry.path();
+    } catch (const ConvertError& error) {
+      EXPECT_STRNE(error.what(), "") << entry.path();
+    }
+  }
+  EXPECT_GT(inputs, 0) << "no regression inputs found in " << FUZZ_REGRESSIONS_DIR;
 }
 
 }  // namespace

@@ -6,23 +6,50 @@
 #include <jpeglib.h>
 // clang-format on
 
-#include <cstdlib>
 #include <string>
 
 #include "convert_error.h"
 
 namespace halcyra::converter {
 
+// jpeg_mem_dest is not used: after it grows its buffer, the pointer it handed
+// out is stale until compression finishes, so a failed page cannot be freed.
+struct MemoryDestination {
+  jpeg_destination_mgr manager{};
+  std::vector<uint8_t> bytes;
+  JOCTET buffer[65536];
+};
+
 struct JpegSink::State {
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr errors{};
   std::jmp_buf jump{};
   char message[JMSG_LENGTH_MAX] = {};
-  unsigned char* memory = nullptr;
-  unsigned long memory_size = 0;  // NOLINT(runtime/int): libjpeg's type
+  std::unique_ptr<MemoryDestination> memory;
 };
 
 namespace {
+
+void StartMemory(j_compress_ptr cinfo) {
+  auto* destination = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+  destination->manager.next_output_byte = destination->buffer;
+  destination->manager.free_in_buffer = sizeof destination->buffer;
+}
+
+boolean FlushMemory(j_compress_ptr cinfo) {
+  auto* destination = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+  destination->bytes.insert(destination->bytes.end(), destination->buffer,
+                            destination->buffer + sizeof destination->buffer);
+  StartMemory(cinfo);
+  return TRUE;
+}
+
+void FinishMemory(j_compress_ptr cinfo) {
+  auto* destination = reinterpret_cast<MemoryDestination*>(cinfo->dest);
+  const size_t used = sizeof destination->buffer - destination->manager.free_in_buffer;
+  destination->bytes.insert(destination->bytes.end(), destination->buffer,
+                            destination->buffer + used);
+}
 
 void OnError(j_common_ptr cinfo) {
   auto* state = static_cast<JpegSink::State*>(cinfo->client_data);
@@ -48,14 +75,15 @@ JpegSink::JpegSink(FILE* file) : state_(std::make_unique<State>()) {
   if (file != nullptr) {
     jpeg_stdio_dest(&s.cinfo, file);
   } else {
-    jpeg_mem_dest(&s.cinfo, &s.memory, &s.memory_size);
+    s.memory = std::make_unique<MemoryDestination>();
+    s.memory->manager.init_destination = StartMemory;
+    s.memory->manager.empty_output_buffer = FlushMemory;
+    s.memory->manager.term_destination = FinishMemory;
+    s.cinfo.dest = &s.memory->manager;
   }
 }
 
-JpegSink::~JpegSink() {
-  jpeg_destroy_compress(&state_->cinfo);
-  std::free(state_->memory);
-}
+JpegSink::~JpegSink() { jpeg_destroy_compress(&state_->cinfo); }
 
 void JpegSink::Start(const JpegSettings& settings) {
   State& s = *state_;
@@ -93,7 +121,7 @@ void JpegSink::Finish() {
 
 std::vector<uint8_t> JpegSink::memory_output() const {
   if (state_->memory == nullptr) return {};
-  return std::vector<uint8_t>(state_->memory, state_->memory + state_->memory_size);
+  return state_->memory->bytes;
 }
 
 }  // namespace halcyra::converter
