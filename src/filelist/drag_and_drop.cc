@@ -1,0 +1,71 @@
+#include "filelist/drag_and_drop.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include "app/main_window.h"
+#include "filelist/file_list.h"
+#include "filelist/folder_scan.h"
+#include "sys/path_helpers.h"
+#include "sys/runtime_error.h"
+#include "sys/separator.h"
+
+namespace halcyra {
+
+bool IsFileList(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls() || data->urls().isEmpty()) return false;
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) return false;
+  }
+  return true;
+}
+
+void ListView1_OLEDragOver(Form1& form, QDragMoveEvent* event) {
+  (void)form;
+  if (IsFileList(event->mimeData())) {
+    event->acceptProposedAction();
+  } else {
+    event->setDropAction(Qt::IgnoreAction);
+    event->ignore();
+  }
+}
+
+void ListView1_OLEDragDrop(Form1& form, QDropEvent* event) {
+  // Whatever reaches the drop is handled as the files it names; other data was refused above.
+  if (!IsFileList(event->mimeData())) {
+    event->ignore();
+    return;
+  }
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    paths.append(QDir::toNativeSeparators(url.toLocalFile()));
+  }
+  event->acceptProposedAction();
+  AddDroppedPaths(form, paths);
+}
+
+void AddDroppedPaths(Form1& form, const QStringList& paths) {
+  Form1::LongAction long_action(form);
+  for (const QString& path : paths) {
+    if (!IsFolder(path).value_or(false)) {
+      AppendRow(*form.ListView1, path);
+      continue;
+    }
+    QStringList folders{WithSeparator(path)};
+    GetSubDirectories2016(form.prompts(), folders, true);
+    for (const QString& entry : folders) {
+      // A folder that vanished since it was collected adds nothing; the rows so far stay.
+      QStringList files;
+      try {
+        files = FilesOfFolderEntry(entry, QStringLiteral("*.*"));
+      } catch (const RuntimeError&) {
+        continue;
+      }
+      for (const QString& file : files) AppendRow(*form.ListView1, file);
+    }
+  }
+}
+
+}  // namespace halcyra

@@ -1,0 +1,184 @@
+// The folder scan (module AddFolder): collecting a folder tree and the files to add from it.
+#include "filelist/folder_scan.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "app/error_report.h"
+#include "app/main_window.h"
+#include "filelist/file_list.h"
+#include "sys/do_events.h"
+#include "sys/file_attributes.h"
+#include "sys/file_listing.h"
+#include "sys/path_helpers.h"
+#include "sys/runtime_error.h"
+#include "sys/separator.h"
+
+namespace halcyra {
+namespace {
+
+constexpr int kMaxPathLength = 260;
+
+// Hidden system folders, with and without a reparse point, are neither listed nor searched.
+constexpr int kHiddenSystemFolder = kDirectory | kHidden | kSystem;
+constexpr int kHiddenSystemLink = kHiddenSystemFolder | kReparsePoint;
+constexpr int kHiddenArchiveFile = kArchive | kHidden;
+
+bool IsRootFolder(const QString& folder) {
+  return QFileInfo(folder).canonicalFilePath() == QDir::rootPath();
+}
+
+// True when the folder may be searched: a root, or any attribute value but the two hidden
+// system ones. A folder whose attributes cannot be read is left to its listing, which drops it.
+bool MaySearch(const QString& folder) {
+  if (IsRootFolder(folder)) return true;
+  const std::optional<int> attributes = GetFileAttributes(folder);
+  return !attributes || (*attributes != kHiddenSystemFolder && *attributes != kHiddenSystemLink);
+}
+
+QString RealPath(const QString& folder) { return QFileInfo(folder).canonicalFilePath(); }
+
+// The names of the folder's direct subfolders (links to folders included), in the file
+// system's order. Raises RuntimeError when the folder cannot be listed.
+QStringList SubFolderNames(const QString& folder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::directory_iterator it(fs::path(QFile::encodeName(folder).toStdString()), error);
+  if (error) throw RuntimeError::FromErrno(error.value(), true);
+  QStringList names;
+  for (; it != fs::directory_iterator(); it.increment(error)) {
+    if (error) throw RuntimeError::FromErrno(error.value(), true);
+    std::error_code type_error;
+    if (!it->is_directory(type_error)) continue;
+    DoEvents();
+    names.append(QFile::decodeName(QByteArray::fromStdString(it->path().filename().string())));
+  }
+  if (error) throw RuntimeError::FromErrno(error.value(), true);
+  return names;
+}
+
+void ScanLevel(Prompts& prompts, QStringList& folders, bool deeper, std::set<QString>& seen) {
+  TrappedProcedure proc(labels::kGetSubDirectories2016, prompts);
+  QStringList new_folders;
+  qsizetype i = 0;
+  while (i < folders.size()) {
+    const QString entry = folders[i];
+    bool dropped = false;
+    const bool searchable = proc.Test(
+        100, [&] { return IsFolder(entry).value_or(false) && entry.size() < kMaxPathLength; });
+    if (searchable) {
+      proc.Step(102, [&] { DoEvents(); });
+      if (proc.Test(104, [&] { return MaySearch(entry); })) {
+        // The local trap: a folder that cannot be listed is dropped without a message.
+        try {
+          for (const QString& name : SubFolderNames(entry)) {
+            if (name.size() >= kMaxPathLength || HasOddCharacters(name) ||
+                name == QLatin1String(".") || name == QLatin1String("..")) {
+              continue;
+            }
+            const QString sub = WithSeparator(entry + name);
+            const QString real = RealPath(sub);
+            if (!real.isEmpty() && !seen.insert(real).second) continue;
+            new_folders.append(sub);
+          }
+        } catch (const RuntimeError& error) {
+          if (error.number() == kPermissionDenied || error.number() == kPathNotFound) {
+            const qsizetype at = folders.indexOf(entry);
+            if (at >= 0) {
+              folders.removeAt(at);
+              dropped = at <= i;
+            }
+          }
+        } catch (const std::exception&) {
+          // Any other failure ends the listing of this folder only.
+        }
+      }
+    }
+    if (!dropped) ++i;
+  }
+  if (deeper && !new_folders.isEmpty()) {
+    proc.Step(106, [&] { ScanLevel(prompts, new_folders, true, seen); });
+  }
+  for (const QString& folder : new_folders) {
+    if (proc.Test(108, [&] { return IsFolder(folder).value_or(false); })) {
+      proc.Step(110, [&] { DoEvents(); });
+      if (proc.Test(112, [&] { return MaySearch(folder); })) {
+        proc.Step(114, [&] { folders.append(folder); });
+      }
+    }
+  }
+}
+
+}  // namespace
+
+bool HasOddCharacters(const QString& name) {
+  for (const char32_t code : name.toUcs4()) {
+    if (code < 32 || (code >= 127 && code <= 159) || code == U'?') return true;
+  }
+  return false;
+}
+
+void GetSubDirectories2016(Prompts& prompts, QStringList& folders, bool deeper) {
+  std::set<QString> seen;
+  for (const QString& folder : folders) {
+    const QString real = RealPath(folder);
+    if (!real.isEmpty()) seen.insert(real);
+  }
+  ScanLevel(prompts, folders, deeper, seen);
+}
+
+QStringList FilesOfFolderEntry(const QString& entry, const QString& pattern) {
+  const QString folder = entry.chopped(1);
+  QStringList paths;
+  for (const QString& name : ListFilesInFolder(folder, pattern)) {
+    if (name.startsWith(QLatin1Char('~'))) continue;
+    const QString path = WithSeparator(folder) + name;
+    if (IsOpenableFile(path) && GetFileAttributes(path) != kHiddenArchiveFile) {
+      paths.append(CollapseDoubleBackslashes(path));
+    }
+  }
+  return paths;
+}
+
+void PushButton3_Click(Form1& form) {
+  TrappedProcedure proc(labels::kPushButton3, form.prompts());
+  QString extension;
+  proc.Step(100, [&] {
+    extension = form.prompts().InputBox(
+        QStringLiteral("Enter file extension to load:\r\r"
+                       "(* for all files, txt for all txt files, doc for all doc files, etc.)"),
+        form.ApplicationTitle(),
+        form.settings().Read(QStringLiteral("Extension"), QStringLiteral("tif")));
+  });
+  if (proc.Test(102, [&] { return extension.isEmpty(); })) return;
+  proc.Step(104, [&] { form.settings().Write(QStringLiteral("Extension"), extension); });
+  QString folder;
+  proc.Step(106, [&] {
+    folder = form.prompts().BrowseForFolder(
+        QStringLiteral("Please select folder:"),
+        form.settings().Read(QStringLiteral("LastFolder"), QString()));
+  });
+  if (proc.Test(108, [&] { return folder.isEmpty(); })) return;
+  proc.Step(110, [&] { form.settings().Write(QStringLiteral("LastFolder"), folder); });
+
+  Form1::LongAction long_action(form);
+  proc.Step(112, [&] { form.SetMousePointer(kHourglass); });
+  QStringList folders;
+  proc.Step(114, [&] { folders = QStringList{WithSeparator(folder)}; });
+  proc.Step(116, [&] { GetSubDirectories2016(form.prompts(), folders, true); });
+  const QString pattern = QStringLiteral("*.") + extension;
+  for (const QString& entry : folders) {
+    QStringList paths;
+    proc.Step(118, [&] { paths = FilesOfFolderEntry(entry, pattern); });
+    for (const QString& path : paths) {
+      proc.Step(120, [&] { AppendRow(*form.ListView1, path); });
+    }
+  }
+  proc.Step(146, [&] { form.SetMousePointer(kDefaultPointer); });
+}
+
+}  // namespace halcyra

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace halcyra {
+
+class Form1;
+class Prompts;
+
+// True when the folder name holds a character the scan refuses: a code below 32, from 127 to
+// 159, or "?".
+bool HasOddCharacters(const QString& name);
+
+// Extends `folders` (each entry ending in a separator) with every folder below its entries,
+// level by level. Entries that cannot be listed for lack of rights or because they vanished
+// are removed. A folder whose real path is already part of the scan (a link back up the tree)
+// is not scanned again. Failures outside the listing are reported through `prompts`.
+void GetSubDirectories2016(Prompts& prompts, QStringList& folders, bool deeper);
+
+// The paths a folder-list entry contributes for `pattern`: its openable matching files, less
+// names beginning with "~" and files whose attribute value is exactly 34. Raises RuntimeError
+// when the folder cannot be listed.
+QStringList FilesOfFolderEntry(const QString& entry, const QString& pattern);
+
+// "Add All TIFF File(s) In Folder": asks for an extension and a folder and appends every
+// matching file of the folder and the folders below it.
+void PushButton3_Click(Form1& form);
+
+}  // namespace halcyra

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QSet>
+#include <QUrl>
+
+#include "filelist/file_list.h"
+#include "support/form_fixture.h"
+#include "support/temp_dir.h"
+
+namespace halcyra::test {
+namespace {
+
+class DragDropTest : public FormFixture {
+ protected:
+  QStringList Rows() const {
+    QStringList rows;
+    for (int i = 1; i <= RowCount(*form->ListView1); ++i) rows << RowText(*form->ListView1, i);
+    return rows;
+  }
+  static QMimeData* Files(const QStringList& paths) {
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+    data->setUrls(urls);
+    return data;
+  }
+  // Drags the data over the list; true when the list would take it.
+  bool DragOver(const QMimeData& data) {
+    QWidget* surface = form->ListView1->viewport();
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                          Qt::NoModifier);
+    QCoreApplication::sendEvent(surface, &enter);
+    QDragMoveEvent move(QPoint(12, 12), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(surface, &move);
+    return enter.isAccepted() && move.isAccepted() && move.dropAction() != Qt::IgnoreAction;
+  }
+  // A real drag enters the list before it drops.
+  void Drop(const QMimeData& data) {
+    DragOver(data);
+    QDropEvent drop(QPointF(12, 12), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form->ListView1->viewport(), &drop);
+  }
+  static std::string Str(const QStringList& list) { return list.join('\n').toStdString(); }
+  static QSet<QString> SetOf(const QStringList& list) { return {list.begin(), list.end()}; }
+
+  TempDir tree;
+};
+
+TEST_F(DragDropTest, TextIsRefusedAndDroppingItAddsNothing) {
+  Load();
+  QMimeData text;
+  text.setText(tree.Write("a.tif"));
+  EXPECT_FALSE(DragOver(text));
+  Drop(text);
+  QMimeData web;
+  web.setUrls({QUrl(QStringLiteral("https://example.org/scan.tif"))});
+  EXPECT_FALSE(DragOver(web));
+  Drop(web);
+  EXPECT_EQ(RowCount(*form->ListView1), 0);
+}
+
+TEST_F(DragDropTest, FilesAreAcceptedAndAddedAsGivenInDragOrder) {
+  Load();
+  const QString jpeg = tree.Write("photo.jpg");
+  const QString tiff = tree.Write("b.tif");
+  const QString gone = tree.File("gone.tif");  // the shell's word is taken as it stands
+  std::unique_ptr<QMimeData> data(Files({tiff, jpeg, gone, tiff}));
+  EXPECT_TRUE(DragOver(*data));
+  Drop(*data);
+  EXPECT_EQ(Str(Rows()), Str({tiff, jpeg, gone, tiff}));
+}
+
+TEST_F(DragDropTest, TwoFoldersAndAFileInDragOrder) {
+  Load();
+  const QString first = tree.Mkdir("first");
+  const QSet<QString> first_files = {tree.Write("first/a.tif"), tree.Write("first/notes.txt"),
+                                     tree.Write("first/deep/er/c.jpg"),
+                                     tree.Write("first/deep/b.TIFF")};
+  tree.Write("first/~lock.tif");
+  tree.Write("first/.hidden.tif");  // hidden and writable: attribute value 34
+  const QString readonly_hidden = tree.Write("first/.readonly.tif");
+  QFile::setPermissions(readonly_hidden, QFile::ReadOwner | QFile::ReadGroup);
+  const QString file = tree.Write("loose.txt");
+  const QString second = tree.Mkdir("second");
+  const QSet<QString> second_files = {tree.Write("second/z.tif")};
+
+  int hourglass_seen = 0;
+  bool hook_ran = false;
+  QMetaObject::invokeMethod(
+      qApp,
+      [&] {
+        hook_ran = true;
+        if (form->MousePointer() == kHourglass) ++hourglass_seen;
+      },
+      Qt::QueuedConnection);
+  std::unique_ptr<QMimeData> data(Files({first, file, second}));
+  Drop(*data);
+
+  const QStringList rows = Rows();
+  ASSERT_EQ(rows.size(), 7) << Str(rows);
+  QSet<QString> expected_first = first_files;
+  expected_first.insert(readonly_hidden);
+  EXPECT_EQ(SetOf(rows.mid(0, 5)), expected_first) << Str(rows);
+  EXPECT_EQ(rows[5], file) << Str(rows);
+  EXPECT_EQ(SetOf(rows.mid(6)), second_files) << Str(rows);
+  // A drop asks nothing, stores nothing and shows no hourglass, though it lets events through.
+  EXPECT_TRUE(hook_ran);
+  EXPECT_EQ(hourglass_seen, 0);
+  EXPECT_TRUE(prompts.records.empty());
+  EXPECT_EQ(Stored("Extension"), QStringLiteral("<missing>"));
+  EXPECT_EQ(Stored("LastFolder"), QStringLiteral("<missing>"));
+}
+
+// A folder dropped with a trailing separator, as a root always is, gives single separators.
+TEST_F(DragDropTest, FolderEndingInASeparatorGivesSingleSeparators) {
+  Load();
+  tree.Write("r/one.tif");
+  tree.Write("r/sub/two.tif");
+  std::unique_ptr<QMimeData> data(Files({tree.File("r") + "/"}));
+  Drop(*data);
+  EXPECT_EQ(SetOf(Rows()), QSet<QString>({tree.File("r/one.tif"), tree.File("r/sub/two.tif")}))
+      << Str(Rows());
+}
+
+}  // namespace
+}  // namespace halcyra::test
