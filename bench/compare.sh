@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Converts the benchmark pages at quality 85 with our nconvert, ImageMagick,
+# GraphicsMagick and libvips (one thread), and prints per page the median
+# seconds over BENCH_RUNS runs (default 5, whole process, warm cache), the peak
+# memory, each tool's time relative to ours, the floor (tiffcp -c none to
+# decode plus cjpeg -quality 85 on the same pixels) and our JPEG's size
+# against cjpeg's.
+#   bench/compare.sh [CORPUS_DIR]
+#   BENCH_SIZE=small|full (default full) picks the generated corpus when no
+#   folder is given; it is made with make_bench_corpus on first use.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+size="${BENCH_SIZE:-full}"
+runs="${BENCH_RUNS:-5}"
+build="$root/build-bench"
+corpus="${1:-$build/corpus-$size}"
+
+# Peers (bench dependencies only) and GNU time for peak memory.
+need=()
+command -v convert-im6.q16 >/dev/null || need+=(imagemagick)
+command -v gm >/dev/null || need+=(graphicsmagick)
+command -v vips >/dev/null || need+=(libvips-tools)
+[ -x /usr/bin/time ] || need+=(time)
+command -v cjpeg >/dev/null || need+=(libjpeg-turbo-progs)
+command -v tiffcp >/dev/null || need+=(libtiff-tools)
+if [ ${#need[@]} -gt 0 ]; then
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -q >/dev/null
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${need[@]}" >/dev/null
+fi
+imagemagick=/usr/bin/convert-im6.q16
+
+cmake -S "$root" -B "$build" -G Ninja -DHALCYRA_BUILD_GUI=OFF -DBUILD_TESTING=OFF \
+  -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target nconvert make_bench_corpus >/dev/null
+nconvert="$build/tools/page_converter/nconvert"
+if [ ! -d "$corpus" ]; then
+  mkdir -p "$corpus"
+  "$build/tools/page_converter/bench/make_bench_corpus" "$corpus" "$size" >/dev/null
+fi
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# measure CMD...: runs it $runs times; prints "median_seconds peak_MB" (or "fail").
+measure() {
+  local times=() peak=0 start end rss
+  for ((i = 0; i < runs; i++)); do
+    rm -f "$work"/out*.jpg "$work"/in/*.jpg
+    start=$EPOCHREALTIME
+    if ! /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>&1; then echo fail; return; fi
+    end=$EPOCHREALTIME
+    times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')")
+    rss=$(tail -1 "$work/rss")
+    [ "$rss" -gt "$peak" ] && peak=$rss
+  done
+  printf '%s %d\n' "$(printf '%s\n' "${times[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')" \
+    $((peak / 1024))
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "fail" || b == "fail" || b == 0) print "-"; else printf "%.2f", a / b }'; }
+
+printf '%-22s %15s %15s %5s %15s %5s %15s %5s %17s %6s %6s\n' page "ours s/MB" "vips s/MB" "x" \
+  "IM s/MB" "x" "GM s/MB" "x" "floor dec+enc" "ours/" "size/"
+printf '%-22s %15s %15s %5s %15s %5s %15s %5s %17s %6s %6s\n' "" "" "" "ours" "" "ours" "" "ours" "" "floor" "cjpeg"
+declare -A sum
+for input in "$corpus"/*.tif; do
+  name="$(basename "$input" .tif)"
+  rm -rf "$work/in" && mkdir "$work/in" && cp "$input" "$work/in/"
+  copy="$work/in/$(basename "$input")"
+  read -r ours ours_mb < <(measure "$nconvert" -q 85 -out jpeg "$copy")
+  cp "$work/in/${name%%.*}.jpg" "$work/ours.jpg" 2>/dev/null || true
+  read -r vips vips_mb < <(VIPS_CONCURRENCY=1 measure vips copy "$input" "$work/out.jpg[Q=85]")
+  read -r im im_mb < <(measure "$imagemagick" "$input[0]" -quality 85 "$work/out.jpg")
+  read -r gm gm_mb < <(measure gm convert "$input[0]" -quality 85 "$work/out.jpg")
+  # Floor: the same libraries decoding alone, then encoding the raw pixels alone.
+  read -r decode _ < <(measure tiffcp -c none "$input,0" "$work/raw.tif")
+  kind=ppm
+  djpeg "$work/ours.jpg" 2>/dev/null | head -c 2 | grep -q P5 && kind=pgm
+  "$imagemagick" "$input[0]" -background white -flatten -depth 8 "$work/raw.$kind" 2>/dev/null
+  read -r encode _ < <(measure cjpeg -quality 85 -outfile "$work/out-floor.jpg" "$work/raw.$kind")
+  cjpeg -quality 85 -outfile "$work/floor.jpg" "$work/raw.$kind"
+  floor=$(awk -v a="$decode" -v b="$encode" 'BEGIN { printf "%.4f", a + b }')
+  size=$(ratio "$(stat -c %s "$work/ours.jpg")" "$(stat -c %s "$work/floor.jpg")")
+  printf '%-22s %8s/%-6s %8s/%-6s %5s %8s/%-6s %5s %8s/%-6s %5s %6s+%-6s=%-6s %6s %6s\n' "$name" \
+    "$ours" "$ours_mb" "$vips" "$vips_mb" "$(ratio "$vips" "$ours")" "$im" "$im_mb" \
+    "$(ratio "$im" "$ours")" "$gm" "$gm_mb" "$(ratio "$gm" "$ours")" "$decode" "$encode" "$floor" \
+    "$(ratio "$ours" "$floor")" "$size"
+  case "$name" in
+    [a-j]-*)
+      for tool in ours vips im gm floor; do
+        sum[$tool]=$(awk -v a="${sum[$tool]:-0}" -v b="${!tool}" 'BEGIN { printf "%.4f", a + b }')
+      done ;;
+  esac
+done
+echo
+printf 'sum over the ten single-page variants (a-j), seconds: ours %s  vips %s  IM %s  GM %s  floor %s\n' \
+  "${sum[ours]:-0}" "${sum[vips]:-0}" "${sum[im]:-0}" "${sum[gm]:-0}" "${sum[floor]:-0}"
+printf 'ours / vips over the ten: %s (target at most 0.80)\n' "$(ratio "${sum[ours]:-0}" "${sum[vips]:-0}")"
