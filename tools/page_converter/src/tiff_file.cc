@@ -103,7 +103,8 @@ TiffFile::~TiffFile() {
 TiffFile TiffFile::OpenPath(const std::string& path) {
   auto state = std::make_unique<State>();
   TIFFOpenOptions* options = NewOptions(state.get());
-  TIFF* tif = TIFFOpenExt(path.c_str(), "r", options);
+  // No memory mapping: mapped pages would count against the memory the page may use.
+  TIFF* tif = TIFFOpenExt(path.c_str(), "rm", options);
   TIFFOpenOptionsFree(options);
   struct stat info {};
   const uint64_t size = stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
