@@ -13,14 +13,16 @@ namespace {
 
 // Huge pages are legitimate but make each run slow; the decoders are the
 // same at any size.
-constexpr uint64_t kMaxFuzzPixels = uint64_t{4} << 20;
+constexpr uint64_t kMaxFuzzSamples = uint64_t{16} << 20;
 
 bool SmallEnough(TIFF* tif) {
   uint32_t width = 0;
   uint32_t height = 0;
+  uint16_t samples = 1;
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
-  return uint64_t{width} * height <= kMaxFuzzPixels;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  return uint64_t{width} * height * (samples > 4 ? samples : 4) <= kMaxFuzzSamples;
 }
 
 }  // namespace

@@ -65,9 +65,10 @@ PixelMapper::PixelMapper(const TiffFile& file, const PageInfo& page, const Sampl
   }
   if (page.photometric == PHOTOMETRIC_SEPARATED) {
     cmyk_to_rgb_ = std::make_unique<CmykToRgb>(page.icc);
-    if (page.samples != 4) cmyk_.resize(size_t{page.width} * 4);
+    cmyk_.resize(size_t{page.width} * 4);
   }
-  samples_.resize(size_t{page.width} * page.samples);
+  used_ = page.color_channels + (page.alpha != Alpha::kNone ? 1 : 0);
+  samples_.resize(size_t{page.width} * used_);
   out_.resize(size_t{page.width} * page.out_components);
 }
 
@@ -90,32 +91,30 @@ const uint8_t* PixelMapper::Map(const uint8_t* const* planes) {
 void PixelMapper::Normalize(const uint8_t* const* planes) {
   const size_t width = page_.width;
   const size_t samples = page_.samples;
+  const bool separate = page_.separate_planes;
   if (page_.photometric == PHOTOMETRIC_PALETTE) {
-    // Index only, and only the first sample when interleaved with others.
-    if (samples == 1) {
+    if (samples == 1 || separate) {
       UnpackIndices(planes[0], page_.bits, width, indices_.data());
-      return;
-    }
-    if (!page_.separate_planes) {
+    } else {
       std::vector<uint16_t> all(width * samples);
       UnpackIndices(planes[0], page_.bits, width * samples, all.data());
       for (size_t x = 0; x < width; ++x) indices_[x] = all[x * samples];
-    } else {
-      UnpackIndices(planes[0], page_.bits, width, indices_.data());
     }
+    if (page_.alpha == Alpha::kNone) return;
   }
-  if (!page_.separate_planes) {
-    UnpackTo8(layout_, planes[0], width * samples, samples_.data(), 1);
-    return;
-  }
-  for (size_t plane = 0; plane < samples; ++plane) {
-    UnpackTo8(layout_, planes[plane], width, samples_.data() + plane, samples);
+  // Only the samples used are unpacked: extra samples can be many.
+  for (size_t s = 0; s < used_; ++s) {
+    if (separate) {
+      UnpackTo8(layout_, planes[s], width, samples_.data() + s, used_);
+    } else {
+      UnpackTo8(layout_, planes[0], width, samples_.data() + s, used_, {s, samples});
+    }
   }
 }
 
 void PixelMapper::MapColor(uint8_t* out) {
   const size_t width = page_.width;
-  const size_t samples = page_.samples;
+  const size_t samples = used_;
   const uint8_t* in = samples_.data();
   switch (page_.photometric) {
     case PHOTOMETRIC_MINISBLACK:
@@ -145,7 +144,7 @@ void PixelMapper::MapColor(uint8_t* out) {
 
 void PixelMapper::FlattenAlpha(uint8_t* out) {
   const size_t width = page_.width;
-  const size_t samples = page_.samples;
+  const size_t samples = used_;
   const int components = page_.out_components;
   const uint8_t* alpha = samples_.data() + page_.color_channels;
   // Premultiplied colour only needs the white let through added back.

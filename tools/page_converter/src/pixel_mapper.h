@@ -33,7 +33,8 @@ class PixelMapper {
   const PageInfo& page_;
   SampleLayout layout_;
   Kind kind_ = Kind::kGeneric;
-  std::vector<uint8_t> samples_;   // width * samples, 8 bits each
+  size_t used_ = 1;                // samples per pixel that matter: colour, then alpha
+  std::vector<uint8_t> samples_;   // width * used_, 8 bits each
   std::vector<uint16_t> indices_;  // palette indices
   std::vector<uint8_t> palette_;   // 3 bytes per entry
   std::vector<uint8_t> cmyk_;      // compact CMYK when extra samples follow

@@ -47,11 +47,11 @@ uint32_t LoadBits(const uint8_t* row, uint16_t bits, size_t index) {
 }
 
 void UnpackFloat(const SampleLayout& layout, const uint8_t* row, size_t count, uint8_t* out,
-                 size_t stride) {
+                 size_t stride, SamplePick pick) {
   const double span = layout.float_high - layout.float_low;
   const double scale = span > 0 ? 255.0 / span : 0.0;
   for (size_t i = 0; i < count; ++i) {
-    const double value = LoadFloat(row, layout.bits, i);
+    const double value = LoadFloat(row, layout.bits, pick.first + i * pick.step);
     double scaled = (value - layout.float_low) * scale;
     if (!(scaled >= 0.0)) scaled = 0.0;  // also NaN
     if (scaled > 255.0) scaled = 255.0;
@@ -62,19 +62,23 @@ void UnpackFloat(const SampleLayout& layout, const uint8_t* row, size_t count, u
 }  // namespace
 
 void UnpackTo8(const SampleLayout& layout, const uint8_t* row, size_t count, uint8_t* out,
-               size_t stride) {
-  if (layout.format == SAMPLEFORMAT_IEEEFP) return UnpackFloat(layout, row, count, out, stride);
+               size_t stride, SamplePick pick) {
+  if (layout.format == SAMPLEFORMAT_IEEEFP) {
+    return UnpackFloat(layout, row, count, out, stride, pick);
+  }
+  const size_t first = pick.first;
+  const size_t step = pick.step;
   const bool is_signed = layout.format == SAMPLEFORMAT_INT;
   switch (layout.bits) {
     case 8: {
       const uint8_t flip = is_signed ? 0x80 : 0;
-      for (size_t i = 0; i < count; ++i) out[i * stride] = row[i] ^ flip;
+      for (size_t i = 0; i < count; ++i) out[i * stride] = row[first + i * step] ^ flip;
       return;
     }
     case 16: {
       const uint16_t flip = is_signed ? 0x8000 : 0;
       for (size_t i = 0; i < count; ++i) {
-        const uint32_t value = Load<uint16_t>(row, i) ^ flip;
+        const uint32_t value = Load<uint16_t>(row, first + i * step) ^ flip;
         out[i * stride] = static_cast<uint8_t>((value + 128) / 257);
       }
       return;
@@ -82,7 +86,7 @@ void UnpackTo8(const SampleLayout& layout, const uint8_t* row, size_t count, uin
     case 32: {
       const uint32_t flip = is_signed ? 0x80000000u : 0;
       for (size_t i = 0; i < count; ++i) {
-        const uint64_t value = Load<uint32_t>(row, i) ^ flip;
+        const uint64_t value = Load<uint32_t>(row, first + i * step) ^ flip;
         out[i * stride] = static_cast<uint8_t>((value * 255 + 0x7fffffffu) / 0xffffffffu);
       }
       return;
@@ -90,7 +94,7 @@ void UnpackTo8(const SampleLayout& layout, const uint8_t* row, size_t count, uin
     default: {
       const uint32_t max = (1u << layout.bits) - 1;
       for (size_t i = 0; i < count; ++i) {
-        const uint32_t value = LoadBits(row, layout.bits, i);
+        const uint32_t value = LoadBits(row, layout.bits, first + i * step);
         out[i * stride] = static_cast<uint8_t>((value * 255 + max / 2) / max);
       }
     }

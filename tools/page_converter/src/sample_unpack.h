@@ -13,11 +13,17 @@ struct SampleLayout {
   double float_high = 1.0;
 };
 
+// Which samples of a row to take: indices first, first + step, ...
+struct SamplePick {
+  size_t first = 0;
+  size_t step = 1;
+};
+
 // Scales `count` samples of a row to 8 bits (rounded), writing every
 // `stride`-th byte of `out`. Signed samples are shifted so that the most
 // negative value becomes 0.
 void UnpackTo8(const SampleLayout& layout, const uint8_t* row, size_t count, uint8_t* out,
-               size_t stride);
+               size_t stride, SamplePick pick = {});
 
 // Raw unsigned values (palette indices) of up to 16 bits.
 void UnpackIndices(const uint8_t* row, uint16_t bits, size_t count, uint16_t* out);
