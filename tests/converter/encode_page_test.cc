@@ -77,6 +77,40 @@ TEST(EncodePageTest, RefusesJpegImpossibleSizesBeforeDecoding) {
   }
 }
 
+TEST(EncodePageTest, RefusesRowsTooLargeToAllocate) {
+  // 60000 pixels of 2000 samples: 120 MB for one row.
+  const std::vector<uint8_t> tiff =
+      testing::HandMadeTiff({{TIFFTAG_IMAGEWIDTH, TIFF_LONG, 60000},
+                             {TIFFTAG_IMAGELENGTH, TIFF_LONG, 1},
+                             {TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, 8},
+                             {TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, 2000},
+                             {TIFFTAG_PHOTOMETRIC, TIFF_SHORT, PHOTOMETRIC_MINISBLACK},
+                             {TIFFTAG_ROWSPERSTRIP, TIFF_LONG, 1}},
+                            64);
+  try {
+    Encode(tiff, 85);
+    FAIL() << "no error";
+  } catch (const ConvertError& error) {
+    EXPECT_EQ(std::string(error.what()).rfind("a decoded row would need", 0), 0u) << error.what();
+  }
+}
+
+TEST(EncodePageTest, HandMadePageDecodes) {
+  // Control for the hand-made header: the same layout at a sane size converts.
+  const std::vector<uint8_t> tiff =
+      testing::HandMadeTiff({{TIFFTAG_IMAGEWIDTH, TIFF_LONG, 8},
+                             {TIFFTAG_IMAGELENGTH, TIFF_LONG, 2},
+                             {TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, 8},
+                             {TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, 1},
+                             {TIFFTAG_PHOTOMETRIC, TIFF_SHORT, PHOTOMETRIC_MINISWHITE},
+                             {TIFFTAG_ROWSPERSTRIP, TIFF_LONG, 2}},
+                            16);
+  const testing::DecodedJpeg jpeg = testing::DecodeJpeg(Encode(tiff, 90));
+  ASSERT_TRUE(jpeg.ok) << jpeg.error;
+  EXPECT_EQ(jpeg.width, 8u);
+  EXPECT_NEAR(jpeg.At(3, 1)[0], 255, 2);  // zero on min-is-white is white
+}
+
 TEST(EncodePageTest, DamagedStripDataIsAnErrorNotACrash) {
   TiffSpec spec = GrayPage(64, 64, 0);
   spec.compression = COMPRESSION_LZW;

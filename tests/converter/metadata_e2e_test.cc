@@ -167,5 +167,31 @@ TEST(MetadataTest, CmykGoesThroughItsOwnProfile) {
   for (int c = 0; c < 3; ++c) EXPECT_GT(white.At(5, 5)[c], 245);
 }
 
+TEST(MetadataTest, LogLuvPagesComeOutAsNeutralRgb) {
+  // Equal-energy grays (X = Y = Z; neutral under libtiff's LogLuv matrix):
+  // a dark left half and a light right half.
+  TiffSpec spec;
+  spec.width = 32;
+  spec.height = 16;
+  spec.photometric = PHOTOMETRIC_LOGLUV;
+  spec.compression = COMPRESSION_SGILOG;
+  spec.bits = 32;
+  spec.sample_format = SAMPLEFORMAT_IEEEFP;
+  spec.pixel = [](uint32_t x, uint32_t, double* s) {
+    const double luminance = x < 16 ? 0.05 : 0.6;
+    s[0] = s[1] = s[2] = luminance;
+  };
+  const DecodedJpeg jpeg = ConvertSpec(spec);
+  ASSERT_TRUE(jpeg.ok) << jpeg.error;
+  ASSERT_EQ(jpeg.components, 3);
+  const uint8_t* dark = jpeg.At(4, 8);
+  const uint8_t* light = jpeg.At(27, 8);
+  for (const uint8_t* p : {dark, light}) {
+    EXPECT_NEAR(p[0], p[1], 12);
+    EXPECT_NEAR(p[2], p[1], 12);
+  }
+  EXPECT_GT(light[1], dark[1] + 80);
+}
+
 }  // namespace
 }  // namespace halcyra::converter::testing

@@ -53,6 +53,22 @@ TEST(SampleUnpackTest, FloatsScaleFromTheirRangeAndClampNaN) {
             (std::vector<uint8_t>{0, 64, 255}));
 }
 
+TEST(SampleUnpackTest, HalfFloatsAreDecoded) {
+  // 1.0, 0.5, 0.25, 0.0, -2.0 as IEEE half floats.
+  const std::vector<uint16_t> values = {0x3C00, 0x3800, 0x3400, 0x0000, 0xC000};
+  EXPECT_EQ(Unpack({16, SAMPLEFORMAT_IEEEFP, 0.0, 1.0}, Bytes(values), values.size()),
+            (std::vector<uint8_t>{255, 128, 64, 0, 0}));
+}
+
+TEST(SampleUnpackTest, PickTakesEveryNthSample) {
+  const std::vector<uint16_t> values = {0, 65535, 257, 0, 514, 65535};  // pairs: colour, alpha
+  std::vector<uint8_t> out(3);
+  UnpackTo8({16, SAMPLEFORMAT_UINT}, Bytes(values).data(), 3, out.data(), 1, {0, 2});
+  EXPECT_EQ(out, (std::vector<uint8_t>{0, 1, 2}));
+  UnpackTo8({16, SAMPLEFORMAT_UINT}, Bytes(values).data(), 3, out.data(), 1, {1, 2});
+  EXPECT_EQ(out, (std::vector<uint8_t>{255, 0, 255}));
+}
+
 TEST(SampleUnpackTest, FloatRangeIgnoresNonFiniteValues) {
   const std::vector<float> values = {3.0f, -2.0f, INFINITY, NAN, 7.5f};
   double low = 1e300;

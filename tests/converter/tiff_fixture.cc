@@ -88,6 +88,9 @@ void SetTags(TIFF* tif, const TiffSpec& spec) {
     const uint16_t extra[1] = {spec.extra_sample};
     TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
   }
+  if (spec.compression == COMPRESSION_SGILOG) {
+    TIFFSetField(tif, TIFFTAG_SGILOGDATAFMT, SGILOGDATAFMT_FLOAT);
+  }
   if (spec.x_resolution > 0) {
     TIFFSetField(tif, TIFFTAG_XRESOLUTION, spec.x_resolution);
     TIFFSetField(tif, TIFFTAG_YRESOLUTION, spec.y_resolution);

@@ -2,6 +2,8 @@
 
 #include <tiff.h>
 
+#include <algorithm>
+
 namespace halcyra::converter::testing {
 namespace {
 
@@ -28,6 +30,30 @@ bool PatchLongArray(std::vector<uint8_t>* bytes, uint16_t tag, uint32_t index, u
     return true;
   }
   return false;
+}
+
+std::vector<uint8_t> HandMadeTiff(std::vector<TiffEntry> entries, uint32_t data_size) {
+  const uint32_t count = static_cast<uint32_t>(entries.size()) + 2;
+  const uint32_t data_offset = 8 + 2 + 12 * count + 4;
+  entries.push_back({TIFFTAG_STRIPOFFSETS, TIFF_LONG, data_offset});
+  entries.push_back({TIFFTAG_STRIPBYTECOUNTS, TIFF_LONG, data_size});
+  std::sort(entries.begin(), entries.end(),
+            [](const TiffEntry& a, const TiffEntry& b) { return a.tag < b.tag; });
+  std::vector<uint8_t> bytes = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  auto put = [&bytes](uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  };
+  put(count, 2);
+  for (const TiffEntry& e : entries) {
+    put(e.tag, 2);
+    put(e.type, 2);
+    put(1, 4);
+    put(e.value, e.type == TIFF_SHORT ? 2 : 4);
+    if (e.type == TIFF_SHORT) put(0, 2);
+  }
+  put(0, 4);
+  bytes.resize(bytes.size() + data_size, 0);
+  return bytes;
 }
 
 }  // namespace halcyra::converter::testing

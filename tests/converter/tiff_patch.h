@@ -9,4 +9,16 @@ namespace halcyra::converter::testing {
 // directory of a little-endian classic TIFF. False when there is no such entry.
 bool PatchLongArray(std::vector<uint8_t>* bytes, uint16_t tag, uint32_t index, uint32_t value);
 
+// One single-valued directory entry: tag, TIFF type (SHORT or LONG), value.
+struct TiffEntry {
+  uint16_t tag;
+  uint16_t type;
+  uint32_t value;
+};
+
+// A little-endian classic TIFF with one directory holding `entries` plus
+// StripOffsets and StripByteCounts for one strip of `data_size` zero bytes:
+// for headers libtiff would never write.
+std::vector<uint8_t> HandMadeTiff(std::vector<TiffEntry> entries, uint32_t data_size);
+
 }  // namespace halcyra::converter::testing
