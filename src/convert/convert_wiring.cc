@@ -1,6 +1,7 @@
 #include "convert/convert_wiring.h"
 
 #include "app/main_window.h"
+#include "convert/conversion_job.h"
 #include "convert/output_options.h"
 
 namespace halcyra {
@@ -12,6 +13,8 @@ void WireConversion(Form1& form) {
   QObject::connect(f, &Form1::Text1Changed, f, [f] { Text1_Change(*f); });
   QObject::connect(f, &Form1::Slider1Changed, f, [f] { Slider1_Change(*f); });
   QObject::connect(f->PushButton6, &QPushButton::clicked, f, [f] { PushButton6_Click(*f); });
+  ConversionJob* job = &ConversionJob::Of(form);
+  QObject::connect(f->PushButton2, &QPushButton::clicked, job, [job] { job->PushButton2_Click(); });
 }
 
 }  // namespace halcyra

@@ -19,7 +19,9 @@ void Option1_Click(Form1& form) { StoreOptions(form); }
 
 void Option2_Click(Form1& form) { StoreOptions(form); }
 
-void Text1_Change(Form1& form) { form.settings().Write(QStringLiteral("Text1"), form.Text1->text()); }
+void Text1_Change(Form1& form) {
+  form.settings().Write(QStringLiteral("Text1"), form.Text1->text());
+}
 
 void Slider1_Change(Form1& form) {
   const QString value = QString::number(form.Slider1->value());

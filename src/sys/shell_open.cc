@@ -1,0 +1,202 @@
+#include "sys/shell_open.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <limits>
+
+#include "sys/runtime_error.h"
+
+namespace halcyra {
+namespace {
+
+constexpr int kShellFailureBase = -2147220456;  // the object-error offset + 1048
+constexpr qsizetype kMaxErrorOutput = 8192;
+
+const char* const kGenericFailure =
+    "An error occurred occurred whilst trying to open or print the selected file.";
+
+QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+
+// The errno of a path the shell cannot run: the file must be readable, the folder enterable.
+int PathErrno(const QString& path, bool folder) {
+  struct stat st;
+  if (::stat(Native(path).constData(), &st) != 0) return errno;
+  if (folder && !S_ISDIR(st.st_mode)) return ENOTDIR;
+  if (!folder && S_ISDIR(st.st_mode)) return EISDIR;
+  return ::access(Native(path).constData(), folder ? X_OK : R_OK) == 0 ? 0 : errno;
+}
+
+// QProcess tells why a start failed only in words; the words end with the system's text.
+int StartErrno(const QProcess& process) {
+  const QString text = process.errorString();
+  for (int err : {ENOENT, ENOTDIR, EACCES, EPERM, ENOMEM, EAGAIN}) {
+    if (text.contains(QString::fromLocal8Bit(std::strerror(err)))) return err;
+  }
+  return EIO;
+}
+
+}  // namespace
+
+RuntimeError ShellOpenFailure(int code) {
+  switch (code) {
+    case 0:
+    case 8:
+      return RuntimeError(kOutOfMemory, QStringLiteral("Out of memory"));
+    case 2:
+      return RuntimeError(kFileNotFound, QStringLiteral("File not found"));
+    case 3:
+      return RuntimeError(kPathNotFound, QStringLiteral("Path not found"));
+    case 5:
+      return RuntimeError(kPathFileAccessError, QStringLiteral("Path/file access error"));
+    case 11:
+      return RuntimeError(kShellFailureBase + code,
+                          QStringLiteral("The executable file is invalid or corrupt"));
+    case 26:
+      return RuntimeError(kPathFileAccessError, QStringLiteral("A sharing violation occurred."));
+    case 27:
+      return RuntimeError(kShellFailureBase + code,
+                          QStringLiteral("This file type does not have a valid file association."));
+    case 28:
+      return RuntimeError(286, QStringLiteral("The file could not be opened due to time out. "
+                                              "Please try again in a moment."));
+    case 29:
+      return RuntimeError(285, QStringLiteral("The file could not be opened because the DDE "
+                                              "transaction failed. Please try again in a moment."));
+    case 30:
+      return RuntimeError(285,
+                          QStringLiteral("The file could not be opened because the target "
+                                         "application is busy. Please try again in a moment."));
+    case 31:
+      return RuntimeError(kShellFailureBase + code,
+                          QStringLiteral("No application is associated with this file type."));
+    case 32:
+      return RuntimeError(48, QStringLiteral("The specified dynamic-link library was not found."));
+    default:
+      return RuntimeError(kShellFailureBase + code, QString::fromLatin1(kGenericFailure));
+  }
+}
+
+int ShellCodeForErrno(int err) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR:
+      return 2;
+    case EACCES:
+    case EPERM:
+      return 5;
+    case ENOMEM:
+      return 8;
+    default:
+      return 1;
+  }
+}
+
+int EffectiveWindowState(const QString& file, int window_state, const QString& parameters,
+                         const QString& folder) {
+  if (file.toUpper().contains(QLatin1String(".EXE"))) window_state = kHide;
+  return parameters.isEmpty() && folder.isEmpty() ? kShowNormal : window_state;
+}
+
+int NormalizedWindowState(std::optional<int> window_state) {
+  if (!window_state || *window_state < 0 || *window_state > 6) return kMinimize;
+  return *window_state;
+}
+
+int WaitResultForFailure(int number) {
+  const qint64 sum = static_cast<qint64>(number) + kObjectErrorOffset;
+  if (sum < std::numeric_limits<int>::min() || sum > std::numeric_limits<int>::max()) return 0;
+  return static_cast<int>(sum);
+}
+
+int ShellOpen(QProcess& process, const QString& file, int window_state, const QString& parameters,
+              const QString& folder, const QString& verb) {
+  // A script has no window here; the state is worked out as the shell would, and unused.
+  (void)EffectiveWindowState(file, window_state, parameters, folder);
+  (void)verb;
+  for (const auto& [path, is_folder] : {std::pair{file, false}, std::pair{folder, true}}) {
+    if (is_folder && path.isEmpty()) continue;
+    if (const int err = PathErrno(path, is_folder); err != 0) {
+      throw ShellOpenFailure(ShellCodeForErrno(err));
+    }
+  }
+  QStringList arguments{file.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + file : file};
+  arguments += QProcess::splitCommand(parameters);
+  process.setProgram(QStringLiteral("/bin/sh"));
+  process.setArguments(arguments);
+  if (!folder.isEmpty()) process.setWorkingDirectory(folder);
+  process.setStandardOutputFile(QProcess::nullDevice());
+  // A group of its own, so that a stop reaches the tools the script starts.
+  process.setChildProcessModifier([] { ::setpgid(0, 0); });
+  process.start();
+  if (!process.waitForStarted(-1)) throw ShellOpenFailure(ShellCodeForErrno(StartErrno(process)));
+  return kShellStarted;
+}
+
+WaitControl::WaitControl() = default;
+WaitControl::~WaitControl() = default;
+
+void WaitControl::Stop() {
+  stopped_ = true;
+  Kill();
+}
+
+void WaitControl::Kill() {
+  if (running_ == nullptr || running_->state() == QProcess::NotRunning) return;
+  const qint64 pid = running_->processId();
+  if (pid > 0) ::kill(-static_cast<pid_t>(pid), SIGKILL);
+  running_->kill();
+}
+
+int ShellOpenAndWait(const QString& file, int& window_state, const QString& folder,
+                     WaitControl* control) {
+  window_state = NormalizedWindowState(window_state);
+  QProcess process;
+  try {
+    ShellOpen(process, file, window_state, QString(), folder, QStringLiteral("open"));
+  } catch (const RuntimeError& error) {
+    return WaitResultForFailure(error.number());
+  }
+  QString error_output;
+  QObject::connect(&process, &QProcess::readyReadStandardError, [&] {
+    error_output += QString::fromLocal8Bit(process.readAllStandardError());
+    if (error_output.size() > kMaxErrorOutput) error_output = error_output.right(kMaxErrorOutput);
+  });
+  QEventLoop loop;
+  QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+  QTimer limit;
+  limit.setSingleShot(true);
+  if (control != nullptr) {
+    control->running_ = &process;
+    control->timed_out_ = false;
+    QObject::connect(&limit, &QTimer::timeout, [control] {
+      control->timed_out_ = true;
+      control->Kill();
+    });
+    limit.start(control->time_limit);
+    if (control->stopped_) control->Kill();
+  }
+  // The loop handles window events as they come and ends the moment the process does.
+  if (process.state() != QProcess::NotRunning) loop.exec();
+  process.waitForFinished(-1);  // already ended; collects the status
+  error_output += QString::fromLocal8Bit(process.readAllStandardError());
+  if (control != nullptr) {
+    control->running_ = nullptr;
+    control->error_output_ = error_output.right(kMaxErrorOutput);
+  }
+  return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+int ShellOpenAndWait(const QString& file, const QString& folder, WaitControl* control) {
+  int window_state = NormalizedWindowState(std::nullopt);
+  return ShellOpenAndWait(file, window_state, folder, control);
+}
+
+}  // namespace halcyra

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <QString>
+
+namespace halcyra {
+
+// True for a folder that belongs to `uid` and that nobody else may write into.
+bool IsPrivateFolder(const struct stat& st, uid_t uid);
+
+// The working folder of a conversion job, private to the user: $TEMP when it is set, not
+// empty, and a private folder of the user's own; otherwise "halcyra-<uid>" in the system's
+// temporary location, created with mode 0700 and checked to be the user's own real folder (not
+// a link). The path is absolute and has no separator at the end. Raises a RuntimeError when
+// no private folder can be had.
+QString TempFolder();
+
+}  // namespace halcyra

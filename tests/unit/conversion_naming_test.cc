@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "convert/job_report.h"
+#include "convert/output_file.h"
+#include "convert/output_names.h"
+#include "support/temp_dir.h"
+#include "sys/runtime_error.h"
+
+namespace halcyra {
+namespace {
+
+TEST(ConversionNamingTest, OutputBaseIsFolderAndNameWithoutLastExtension) {
+  struct Row {
+    const char* folder;
+    const char* input;
+    const char* base;
+  } rows[] = {
+      {"/out/", "/x/scan.tif", "/out/scan"},
+      {"/out", "/x/scan.tif", "/out/scan"},
+      {"/x/", "/x/scan", "/x/scan"},
+      {"/x/", "/x/my.scan.tif", "/x/my.scan"},
+      {"//srv//share/", "/x/a b.TIFF", "/srv/share/a b"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(OutputBase(QString::fromUtf8(row.folder), QString::fromUtf8(row.input)),
+              QString::fromUtf8(row.base))
+        << row.input;
+  }
+}
+
+TEST(ConversionNamingTest, LaterPagesGetAPaddedPageNumber) {
+  EXPECT_EQ(PageOutputPath(QStringLiteral("/o/scan"), 1, 1), QStringLiteral("/o/scan.jpg"));
+  EXPECT_EQ(PageOutputPath(QStringLiteral("/o/scan"), 1, 3), QStringLiteral("/o/scan.jpg"));
+  EXPECT_EQ(PageOutputPath(QStringLiteral("/o/scan"), 2, 3), QStringLiteral("/o/scan_p2.jpg"));
+  EXPECT_EQ(PageOutputPath(QStringLiteral("/o/scan"), 3, 3), QStringLiteral("/o/scan_p3.jpg"));
+  EXPECT_EQ(PageOutputPath(QStringLiteral("/o/scan"), 2, 12), QStringLiteral("/o/scan_p02.jpg"));
+  EXPECT_EQ(PageOutputPath(QStringLiteral("/o/scan"), 12, 12), QStringLiteral("/o/scan_p12.jpg"));
+  EXPECT_EQ(PageOutputPath(QStringLiteral("/o/scan"), 7, 100), QStringLiteral("/o/scan_p007.jpg"));
+}
+
+TEST(ConversionNamingTest, PagesComeInPageOrder) {
+  EXPECT_EQ(
+      SortedPageNames({QStringLiteral("quenfieldaab.tif"), QStringLiteral("quenfieldbaaa.tif"),
+                       QStringLiteral("quenfieldaaa.tif"), QStringLiteral("quenfieldzzz.tif")}),
+      (QStringList{QStringLiteral("quenfieldaaa.tif"), QStringLiteral("quenfieldaab.tif"),
+                   QStringLiteral("quenfieldzzz.tif"), QStringLiteral("quenfieldbaaa.tif")}));
+  EXPECT_EQ(StemOf(QStringLiteral("quenfieldaaa.tif")), QStringLiteral("quenfieldaaa"));
+  EXPECT_EQ(StemOf(QStringLiteral("a.b.tif")), QStringLiteral("a"));
+  EXPECT_EQ(StemOf(QStringLiteral("plain")), QStringLiteral("plain"));
+}
+
+TEST(ConversionReportTest, DoneAloneWhenEverythingWorked) {
+  EXPECT_EQ(DoneMessage({}, 3), QStringLiteral("Done."));
+}
+
+TEST(ConversionReportTest, NamesUpToTenFailuresWithTheirReasons) {
+  QList<FailedInput> failures;
+  for (int i = 1; i <= 12; ++i) {
+    failures.append(
+        {QStringLiteral("f%1.tif").arg(i), i == 1 ? QStringLiteral("Not a TIFF") : QString()});
+  }
+  const QString text = DoneMessage(failures, 20);
+  EXPECT_TRUE(
+      text.startsWith(QStringLiteral("Done.\n\n12 of 20 files could not be converted:\n"
+                                     "f1.tif: Not a TIFF\nf2.tif\n")));
+  EXPECT_TRUE(text.contains(QStringLiteral("\nf10.tif\n")));
+  EXPECT_FALSE(text.contains(QStringLiteral("f11.tif")));
+  EXPECT_TRUE(text.endsWith(QStringLiteral("\n... and 2 more")));
+  EXPECT_EQ(DoneMessage({{QStringLiteral("a.tif"), {}}}, 1),
+            QStringLiteral("Done.\n\n1 of 1 file could not be converted:\na.tif"));
+}
+
+TEST(ConversionOutputFileTest, ReplacesTheTargetWhole) {
+  test::TempDir dir;
+  const QString source = dir.Write(QStringLiteral("new.jpg"), "new picture");
+  const QString target = dir.Write(QStringLiteral("out/scan.jpg"), "old");
+  ReplaceFileAtomically(source, target);
+  QFile out(target);
+  ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+  EXPECT_EQ(out.readAll(), QByteArray("new picture"));
+  EXPECT_EQ(QDir(dir.File(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("scan.jpg")});
+}
+
+TEST(ConversionOutputFileTest, FailedCopyLeavesTheOldTargetAlone) {
+  test::TempDir dir;
+  const QString target = dir.Write(QStringLiteral("scan.jpg"), "old");
+  EXPECT_THROW(ReplaceFileAtomically(dir.File(QStringLiteral("missing.jpg")), target),
+               RuntimeError);
+  QFile out(target);
+  ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+  EXPECT_EQ(out.readAll(), QByteArray("old"));
+  const QString source = dir.Write(QStringLiteral("new.jpg"), "new");
+  EXPECT_THROW(ReplaceFileAtomically(source, dir.File(QStringLiteral("no/such/scan.jpg"))),
+               RuntimeError);
+}
+
+}  // namespace
+}  // namespace halcyra
