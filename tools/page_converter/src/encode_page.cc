@@ -9,6 +9,7 @@
 #include "orientation.h"
 #include "page_info.h"
 #include "rgba_source.h"
+#include "row_pipe.h"
 
 namespace halcyra::converter {
 namespace {
@@ -38,8 +39,14 @@ JpegSettings SettingsFor(const PageInfo& page, int quality) {
 
 void Encode(const TiffFile& file, const PageInfo& page, int quality, JpegSink& sink) {
   std::unique_ptr<RowSource> source = MakeSource(file, page);
-  sink.Start(SettingsFor(page, quality));
-  WriteOriented(*source, page, sink);
+  const JpegSettings settings = SettingsFor(page, quality);
+  sink.Start(settings);
+  {
+    // Encoding runs on a second thread while this one decodes.
+    RowPipe pipe(sink, size_t{settings.width} * settings.components);
+    WriteOriented(*source, page, pipe);
+    pipe.Finish();
+  }
   sink.Finish();
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "page_info.h"
+#include "row_writer.h"
 
 namespace halcyra::converter {
 
@@ -20,16 +21,16 @@ struct JpegSettings {
 
 // A baseline JPEG encoder fed one row at a time. libjpeg errors become
 // ConvertError.
-class JpegSink {
+class JpegSink : public RowWriter {
  public:
   // Writes to `file`, or to memory (see memory_output) when it is null.
   explicit JpegSink(FILE* file);
-  ~JpegSink();
+  ~JpegSink() override;
   JpegSink(const JpegSink&) = delete;
   JpegSink& operator=(const JpegSink&) = delete;
 
   void Start(const JpegSettings& settings);
-  void WriteRow(const uint8_t* row);
+  void WriteRow(const uint8_t* row) override;
   void Finish();
   // The encoded bytes when writing to memory, after Finish.
   std::vector<uint8_t> memory_output() const;

@@ -20,7 +20,7 @@ void Mirror(const uint8_t* in, uint32_t width, int components, uint8_t* out) {
 
 class RowEmitter {
  public:
-  RowEmitter(const PageInfo& page, JpegSink& sink)
+  RowEmitter(const PageInfo& page, RowWriter& sink)
       : page_(page), sink_(sink), mirrored_(size_t{page.width} * page.out_components) {}
 
   void Emit(const uint8_t* row) {
@@ -33,7 +33,7 @@ class RowEmitter {
 
  private:
   const PageInfo& page_;
-  JpegSink& sink_;
+  RowWriter& sink_;
   std::vector<uint8_t> mirrored_;
 };
 
@@ -56,7 +56,7 @@ std::vector<uint8_t> ReadWholePage(RowSource& source, const PageInfo& page) {
 
 // Display row y of a transposed page is stored column y (5, 6) or W-1-y
 // (7, 8), read top to bottom (5, 8) or bottom to top (6, 7).
-void WriteTransposed(const std::vector<uint8_t>& pixels, const PageInfo& page, JpegSink& sink) {
+void WriteTransposed(const std::vector<uint8_t>& pixels, const PageInfo& page, RowWriter& sink) {
   const int components = page.out_components;
   const size_t row_bytes = size_t{page.width} * components;
   const bool column_reversed = page.orientation == 7 || page.orientation == 8;
@@ -77,7 +77,7 @@ void WriteTransposed(const std::vector<uint8_t>& pixels, const PageInfo& page, J
 
 bool Transposes(uint16_t orientation) { return orientation >= 5 && orientation <= 8; }
 
-void WriteOriented(RowSource& source, const PageInfo& page, JpegSink& sink) {
+void WriteOriented(RowSource& source, const PageInfo& page, RowWriter& sink) {
   if (Transposes(page.orientation)) {
     WriteTransposed(ReadWholePage(source, page), page, sink);
     return;

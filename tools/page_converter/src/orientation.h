@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "jpeg_sink.h"
 #include "page_info.h"
 #include "row_source.h"
+#include "row_writer.h"
 
 namespace halcyra::converter {
 
@@ -16,7 +16,7 @@ bool Transposes(uint16_t orientation);
 // row, 3 and 4 read the bands last to first (still one band at a time), and
 // the transposing ones (5..8) hold the whole decoded page (8 bits per
 // component), refused beyond kMaxTransposedBytes.
-void WriteOriented(RowSource& source, const PageInfo& page, JpegSink& sink);
+void WriteOriented(RowSource& source, const PageInfo& page, RowWriter& sink);
 
 inline constexpr uint64_t kMaxTransposedBytes = uint64_t{1} << 30;
 
