@@ -1,0 +1,381 @@
+// The Start Converting job on a real window, with the real tools on files made here.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+#include <cstdlib>
+#include <set>
+
+#include "app/error_report.h"
+#include "conversion_fixtures.h"
+#include "convert/conversion_job.h"
+#include "convert/tool_invocation.h"
+#include "filelist/file_list.h"
+#include "support/form_fixture.h"
+
+namespace halcyra::test {
+namespace {
+
+// What the window showed while the job ran.
+struct Seen {
+  QString text;
+  double value;
+  int pointer;
+  bool operator<(const Seen& other) const {
+    return std::tie(text, value, pointer) < std::tie(other.text, other.value, other.pointer);
+  }
+};
+
+class ConversionJobE2ETest : public FormFixture {
+ protected:
+  void SetUp() override {
+    if (const char* old = std::getenv("TEMP")) old_temp_ = old;
+    ASSERT_TRUE(temp_dir_.isValid());
+    temp = temp_dir_.path();
+    ::setenv("TEMP", QFile::encodeName(temp).constData(), 1);
+    inputs = home.filePath(QStringLiteral("in put 'folder' $HOME"));
+    out = home.filePath(QStringLiteral("out"));
+    QDir().mkpath(inputs);
+    QDir().mkpath(out);
+    Load();
+    form->Option1->setChecked(true);
+    form->Text1->setText(out + QLatin1Char('/'));
+  }
+  void TearDown() override {
+    if (old_temp_.isEmpty()) {
+      ::unsetenv("TEMP");
+    } else {
+      ::setenv("TEMP", old_temp_.constData(), 1);
+    }
+  }
+
+  QString Input(const QString& name, const std::vector<FixturePage>& pages = {{}}) {
+    const QString path = inputs + QLatin1Char('/') + name;
+    WriteTiff(path, pages);
+    AppendRow(*form->ListView1, path);
+    return path;
+  }
+
+  // Clicks Start Converting and notes what the window shows each time events are processed.
+  void Run() {
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [this] {
+      seen.insert({form->ProgressBar1->Text(), form->ProgressBar1->Value(), form->MousePointer()});
+      if (during_run) during_run();
+    });
+    sampler.start(0);
+    form->PushButton2->click();
+  }
+
+  std::vector<QString> Messages() const {
+    std::vector<QString> texts;
+    for (const PromptRecord& record : prompts.Of(PromptRecord::kMessage)) {
+      texts.push_back(record.text);
+      if (record.title == QLatin1String("Application Error")) continue;
+      EXPECT_EQ(record.style, kOkOnly);
+      EXPECT_EQ(record.title, form->ApplicationTitle());
+    }
+    return texts;
+  }
+
+  void ExpectJpeg(const QString& path, int width, int height, bool gray = false) {
+    const QImage image = DecodeJpeg(path);
+    ASSERT_FALSE(image.isNull()) << path.toStdString();
+    EXPECT_EQ(image.size(), QSize(width, height)) << path.toStdString();
+    if (gray) {
+      EXPECT_TRUE(image.isGrayscale()) << path.toStdString();
+    }
+  }
+
+  QStringList Entries(const QString& folder) const {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
+  }
+
+  void ExpectIdleAfterRun() {
+    EXPECT_EQ(form->ProgressBar1->Value(), 0);
+    EXPECT_EQ(form->ProgressBar1->Text(), QStringLiteral("Progress Bar"));
+    EXPECT_EQ(form->MousePointer(), kDefaultPointer);
+    EXPECT_FALSE(form->ConversionRunning);
+  }
+
+  QTemporaryDir temp_dir_;
+  QByteArray old_temp_;
+  QString temp, inputs, out;
+  std::set<Seen> seen;
+  std::function<void()> during_run;
+};
+
+TEST_F(ConversionJobE2ETest, CustomFolderGetsOneJpegPerPage) {
+  Input(QStringLiteral("scan.tif"), {{FixturePage::kRgb, 40, 30}});
+  Input(
+      QStringLiteral("multi.tif"),
+      {{FixturePage::kRgb, 20, 10}, {FixturePage::kGray, 30, 20}, {FixturePage::kBilevel, 64, 16}});
+  Input(QStringLiteral("gray.tif"), {{FixturePage::kGray, 33, 17}});
+  Input(QStringLiteral("bw.tif"), {{FixturePage::kBilevel, 50, 21}});
+  Run();
+
+  EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral("Done.")});
+  ExpectJpeg(out + QStringLiteral("/scan.jpg"), 40, 30);
+  ExpectJpeg(out + QStringLiteral("/multi.jpg"), 20, 10);
+  ExpectJpeg(out + QStringLiteral("/multi_p2.jpg"), 30, 20, true);
+  ExpectJpeg(out + QStringLiteral("/multi_p3.jpg"), 64, 16, true);
+  ExpectJpeg(out + QStringLiteral("/gray.jpg"), 33, 17, true);
+  ExpectJpeg(out + QStringLiteral("/bw.jpg"), 50, 21, true);
+  EXPECT_EQ(Entries(out).size(), 6);
+  EXPECT_EQ(Entries(inputs).size(), 4);
+  EXPECT_EQ(RowCount(*form->ListView1), 4);
+  // Tools, scripts, marker, staged copies and pages are all gone from TEMP.
+  EXPECT_EQ(Entries(temp), QStringList());
+  ExpectIdleAfterRun();
+  // Each input's name in the bar, its share as the value, and the hourglass, while it ran.
+  for (const auto& [name, value] : {std::pair{"scan.tif", 25.0}, std::pair{"multi.tif", 50.0},
+                                    std::pair{"gray.tif", 75.0}, std::pair{"bw.tif", 100.0}}) {
+    EXPECT_EQ(seen.count({QStringLiteral("Processing: ") + QLatin1String(name), value, kHourglass}),
+              1u)
+        << name;
+  }
+}
+
+TEST_F(ConversionJobE2ETest, ResultsBesideInputsWhateverTheirNames) {
+  form->Option2->setChecked(true);
+  const QStringList names = {
+      QStringLiteral("my scan.tif"),
+      QStringLiteral("it's \"quoted\".tif"),
+      QStringLiteral("$(touch PWNED)'; rm -rf x; '.tif"),
+      QStringLiteral("`touch PWNED2`.tif"),
+      QStringLiteral("-x.tif"),
+      QStringLiteral("Ærøskøbing ñ 東京.tif"),
+      QStringLiteral("my.scan.tif"),
+      QStringLiteral("noext"),
+  };
+  for (const QString& name : names) Input(name, {{FixturePage::kRgb, 24, 12}});
+  QDir().mkpath(temp + QStringLiteral("/x"));
+  QDir().mkpath(inputs + QStringLiteral("/x"));
+  Run();
+
+  EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral("Done.")});
+  const QStringList outputs = {
+      QStringLiteral("my scan.jpg"),
+      QStringLiteral("it's \"quoted\".jpg"),
+      QStringLiteral("$(touch PWNED)'; rm -rf x; '.jpg"),
+      QStringLiteral("`touch PWNED2`.jpg"),
+      QStringLiteral("-x.jpg"),
+      QStringLiteral("Ærøskøbing ñ 東京.jpg"),
+      QStringLiteral("my.scan.jpg"),
+      QStringLiteral("noext.jpg"),
+  };
+  for (const QString& name : outputs) ExpectJpeg(inputs + QLatin1Char('/') + name, 24, 12);
+  EXPECT_EQ(Entries(out), QStringList());
+  // Nothing in a name ran: no PWNED files anywhere, the folders named x are still there.
+  for (const QString& folder : {temp, inputs, QDir::currentPath(), home.path()}) {
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/PWNED"))) << folder.toStdString();
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/PWNED2"))) << folder.toStdString();
+  }
+  EXPECT_TRUE(QFileInfo(temp + QStringLiteral("/x")).isDir());
+  EXPECT_TRUE(QFileInfo(inputs + QStringLiteral("/x")).isDir());
+  EXPECT_EQ(Entries(temp), QStringList{QStringLiteral("x")});
+}
+
+TEST_F(ConversionJobE2ETest, InputsInsideTempAreNeverTouched) {
+  form->Option2->setChecked(true);
+  // One looks exactly like the splitter's first page file.
+  WriteTiff(
+      temp + QStringLiteral("/quenfieldaaa.tif"),
+      {{FixturePage::kRgb, 20, 10}, {FixturePage::kGray, 22, 11}, {FixturePage::kRgb, 24, 12}});
+  WriteTiff(temp + QStringLiteral("/scan.tif"), {{FixturePage::kRgb, 30, 15}});
+  WriteTiff(temp + QStringLiteral("/staged.tif"), {{FixturePage::kGray, 18, 9}});
+  QFile quenfield(temp + QStringLiteral("/quenfieldaaa.tif"));
+  ASSERT_TRUE(quenfield.open(QIODevice::ReadOnly));
+  const QByteArray original = quenfield.readAll();
+  quenfield.close();
+  for (const char* name : {"quenfieldaaa.tif", "scan.tif", "staged.tif"}) {
+    AppendRow(*form->ListView1, temp + QLatin1Char('/') + QLatin1String(name));
+  }
+  Run();
+
+  EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral("Done.")});
+  ASSERT_TRUE(quenfield.open(QIODevice::ReadOnly));
+  EXPECT_EQ(quenfield.readAll(), original);
+  ExpectJpeg(temp + QStringLiteral("/quenfieldaaa.jpg"), 20, 10);
+  ExpectJpeg(temp + QStringLiteral("/quenfieldaaa_p2.jpg"), 22, 11, true);
+  ExpectJpeg(temp + QStringLiteral("/quenfieldaaa_p3.jpg"), 24, 12);
+  ExpectJpeg(temp + QStringLiteral("/scan.jpg"), 30, 15);
+  ExpectJpeg(temp + QStringLiteral("/staged.jpg"), 18, 9, true);
+  QStringList left = Entries(temp);
+  left.sort();
+  EXPECT_EQ(left, (QStringList{
+                      QStringLiteral("quenfieldaaa.jpg"), QStringLiteral("quenfieldaaa.tif"),
+                      QStringLiteral("quenfieldaaa_p2.jpg"), QStringLiteral("quenfieldaaa_p3.jpg"),
+                      QStringLiteral("scan.jpg"), QStringLiteral("scan.tif"),
+                      QStringLiteral("staged.jpg"), QStringLiteral("staged.tif")}));
+}
+
+TEST_F(ConversionJobE2ETest, UnreadableInputIsNamedInTheFinalBox) {
+  Input(QStringLiteral("good.tif"), {{FixturePage::kRgb, 16, 8}});
+  const QString fake = inputs + QStringLiteral("/fake.tif");
+  WriteJpeg(fake, 10, 10);
+  AppendRow(*form->ListView1, fake);
+  Run();
+
+  const std::vector<QString> messages = Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(
+      messages[0].startsWith(QStringLiteral("Done.\n\n1 of 2 files could not be converted:\n"
+                                            "fake.tif")))
+      << messages[0].toStdString();
+  ExpectJpeg(out + QStringLiteral("/good.jpg"), 16, 8);
+  EXPECT_FALSE(QFile::exists(out + QStringLiteral("/fake.jpg")));
+  EXPECT_EQ(Entries(temp), QStringList());
+}
+
+TEST_F(ConversionJobE2ETest, MissingOutputFolderStopsAtOnce) {
+  Input(QStringLiteral("scan.tif"));
+  for (const QString& folder : {out + QStringLiteral("/not there/"), QString()}) {
+    prompts.records.clear();
+    form->Text1->setText(folder);
+    Run();
+    EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral(
+                              "Folder does not exist. Please select another folder.")});
+    EXPECT_EQ(Entries(temp), QStringList());
+    EXPECT_EQ(form->MousePointer(), kDefaultPointer);
+    EXPECT_FALSE(form->ConversionRunning);
+    form->Option2->setChecked(true);  // the folder is checked whichever option is on
+  }
+  EXPECT_EQ(Entries(out), QStringList());
+}
+
+TEST_F(ConversionJobE2ETest, EmptyListSaysSo) {
+  Run();
+  EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral("No files added.")});
+  EXPECT_EQ(Entries(temp), QStringList());
+  EXPECT_FALSE(form->ConversionRunning);
+}
+
+TEST_F(ConversionJobE2ETest, SecondClickDuringARunDoesNothing) {
+  Input(QStringLiteral("a.tif"), {{FixturePage::kRgb, 12, 6}});
+  Input(QStringLiteral("b.tif"), {{FixturePage::kRgb, 14, 7}});
+  int clicks = 0;
+  during_run = [&] {
+    if (form->ConversionRunning && clicks == 0) {
+      ++clicks;
+      form->PushButton2->click();
+    }
+  };
+  Run();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral("Done.")});
+  ExpectJpeg(out + QStringLiteral("/a.jpg"), 12, 6);
+  ExpectJpeg(out + QStringLiteral("/b.jpg"), 14, 7);
+  ExpectIdleAfterRun();
+}
+
+TEST_F(ConversionJobE2ETest, NeitherOptionOnUsesTheCustomFolder) {
+  form->Option1->setChecked(false);
+  ASSERT_FALSE(form->Option2->isChecked());
+  Input(QStringLiteral("scan.tif"), {{FixturePage::kRgb, 12, 6}});
+  Run();
+  EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral("Done.")});
+  ExpectJpeg(out + QStringLiteral("/scan.jpg"), 12, 6);
+}
+
+TEST_F(ConversionJobE2ETest, ExistingOutputIsReplacedWhole) {
+  Input(QStringLiteral("scan.tif"), {{FixturePage::kRgb, 12, 6}});
+  QFile old(out + QStringLiteral("/scan.jpg"));
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("not a picture");
+  old.close();
+  Run();
+  ExpectJpeg(out + QStringLiteral("/scan.jpg"), 12, 6);
+  EXPECT_EQ(Entries(out), QStringList{QStringLiteral("scan.jpg")});
+}
+
+TEST_F(ConversionJobE2ETest, PlantedToolIsReplacedAndIdenticalToolReused) {
+  // A program planted under the splitter's name must never run.
+  const QString planted = temp + QStringLiteral("/tiffsplit");
+  QFile file(planted);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("#!/bin/sh\ntouch \"$TEMP/PLANTED_RAN\"\n");
+  file.close();
+  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  Input(QStringLiteral("scan.tif"), {{FixturePage::kRgb, 12, 6}});
+  Run();
+  EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral("Done.")});
+  EXPECT_FALSE(QFile::exists(temp + QStringLiteral("/PLANTED_RAN")));
+  ExpectJpeg(out + QStringLiteral("/scan.jpg"), 12, 6);
+  EXPECT_EQ(Entries(temp), QStringList());
+}
+
+TEST_F(ConversionJobE2ETest, ToolThatNeverRemovesTheMarkerIsReportedAndTheJobGoesOn) {
+  // The splitter kills its own script before the script's marker line can run.
+  ConversionJob::Of(*form).load_tool = [](const QString& tool) {
+    return tool == kTiffsplitTool ? QByteArray("#!/bin/sh\nkill -9 $PPID\n") : LoadTool(tool);
+  };
+  Input(QStringLiteral("scan.tif"));
+  Input(QStringLiteral("other.tif"));
+  Run();
+
+  const std::vector<PromptRecord> errors = prompts.ErrorReports();
+  ASSERT_EQ(errors.size(), 2u);
+  for (const PromptRecord& error : errors) {
+    EXPECT_EQ(error.text, ErrorReportText(QStringLiteral("The script tiffsplit.sh ended before "
+                                                         "tiffsplit had finished its work"),
+                                          labels::kPushButton2, 178));
+  }
+  const std::vector<QString> messages = Messages();
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_TRUE(messages[2].startsWith(QStringLiteral(
+      "Done.\n\n2 of 2 files could not be converted:\nscan.tif: The script tiffsplit.sh ended")))
+      << messages[2].toStdString();
+  EXPECT_EQ(Entries(temp), QStringList());
+  ExpectIdleAfterRun();
+}
+
+TEST_F(ConversionJobE2ETest, ToolRunningPastTheLimitIsKilledAndReported) {
+  ConversionJob& job = ConversionJob::Of(*form);
+  job.load_tool = [](const QString& tool) {
+    return tool == kNconvertTool ? QByteArray("#!/bin/sh\nexec sleep 600\n") : LoadTool(tool);
+  };
+  job.tool_time_limit = std::chrono::milliseconds(100);
+  Input(QStringLiteral("scan.tif"));
+  Run();
+
+  const std::vector<PromptRecord> errors = prompts.ErrorReports();
+  // The page, then the whole-input retry of a single-page input.
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_EQ(errors[0].text,
+            ErrorReportText(QStringLiteral("nconvert did not finish within 100 ms and was stopped"),
+                            labels::kPushButton2, 204));
+  EXPECT_EQ(errors[1].text,
+            ErrorReportText(QStringLiteral("nconvert did not finish within 100 ms and was stopped"),
+                            labels::kPushButton2, 234));
+  EXPECT_EQ(Messages().back().left(5), QStringLiteral("Done."));
+  EXPECT_FALSE(QFile::exists(out + QStringLiteral("/scan.jpg")));
+  EXPECT_EQ(Entries(temp), QStringList());
+}
+
+TEST_F(ConversionJobE2ETest, ClosingTheWindowStopsTheRunningTool) {
+  ConversionJob::Of(*form).load_tool = [](const QString& tool) {
+    return tool == kNconvertTool ? QByteArray("#!/bin/sh\nexec sleep 600\n") : LoadTool(tool);
+  };
+  Input(QStringLiteral("scan.tif"));
+  Input(QStringLiteral("other.tif"));
+  bool closed = false;
+  during_run = [&] {
+    if (!closed && QFile::exists(temp + QStringLiteral("/nconvert.sh"))) {
+      closed = true;
+      form->close();
+    }
+  };
+  Run();
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(end_program_calls, 1);
+  // The job ended with the window: no report, no final box, nothing more converted.
+  EXPECT_EQ(Messages(), std::vector<QString>());
+  EXPECT_EQ(Entries(out), QStringList());
+  EXPECT_FALSE(form->ConversionRunning);
+}
+
+}  // namespace
+}  // namespace halcyra::test
