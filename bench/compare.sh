@@ -79,11 +79,20 @@ for input in "$corpus"/*.tif; do
   read -r decode _ < <(measure tiffcp -c none "$input,0" "$work/raw.tif")
   kind=ppm
   djpeg "$work/ours.jpg" 2>/dev/null | head -c 2 | grep -q P5 && kind=pgm
-  "$imagemagick" "$input[0]" -background white -flatten -depth 8 "$work/raw.$kind" 2>/dev/null
-  read -r encode _ < <(measure cjpeg -quality 85 -outfile "$work/out-floor.jpg" "$work/raw.$kind")
-  cjpeg -quality 85 -outfile "$work/floor.jpg" "$work/raw.$kind"
-  floor=$(awk -v a="$decode" -v b="$encode" 'BEGIN { printf "%.4f", a + b }')
-  size=$(ratio "$(stat -c %s "$work/ours.jpg")" "$(stat -c %s "$work/floor.jpg")")
+  # Raw pixels for cjpeg (untimed); vips when ImageMagick's policy refuses a big page.
+  rm -f "$work/raw.$kind"
+  "$imagemagick" "$input[0]" -background white -flatten -depth 8 "$work/raw.$kind" 2>/dev/null ||
+    vips copy "$input" "$work/raw.$kind" >/dev/null 2>&1 || true
+  encode=fail
+  [ -s "$work/raw.$kind" ] && read -r encode _ < <(measure cjpeg -quality 85 -outfile "$work/out-floor.jpg" "$work/raw.$kind")
+  floor=fail
+  size=-
+  if [ "$encode" != fail ] && [ "$decode" != fail ]; then
+    floor=$(awk -v a="$decode" -v b="$encode" 'BEGIN { printf "%.4f", a + b }')
+    cjpeg -quality 85 -outfile "$work/floor.jpg" "$work/raw.$kind"
+    [ -s "$work/ours.jpg" ] && size=$(ratio "$(stat -c %s "$work/ours.jpg")" "$(stat -c %s "$work/floor.jpg")")
+  fi
+  rm -f "$work/raw.$kind"
   printf '%-22s %8s/%-6s %8s/%-6s %5s %8s/%-6s %5s %8s/%-6s %5s %6s+%-6s=%-6s %6s %6s\n' "$name" \
     "$ours" "$ours_mb" "$vips" "$vips_mb" "$(ratio "$vips" "$ours")" "$im" "$im_mb" \
     "$(ratio "$im" "$ours")" "$gm" "$gm_mb" "$(ratio "$gm" "$ours")" "$decode" "$encode" "$floor" \
@@ -91,7 +100,7 @@ for input in "$corpus"/*.tif; do
   case "$name" in
     [a-j]-*)
       for tool in ours vips im gm floor; do
-        sum[$tool]=$(awk -v a="${sum[$tool]:-0}" -v b="${!tool}" 'BEGIN { printf "%.4f", a + b }')
+        sum[$tool]=$(awk -v a="${sum[$tool]:-0}" -v b="${!tool}" 'BEGIN { if (a == "fail" || b == "fail") print "fail"; else printf "%.4f", a + b }')
       done ;;
   esac
 done

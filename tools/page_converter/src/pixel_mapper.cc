@@ -68,6 +68,10 @@ PixelMapper::PixelMapper(const TiffFile& file, const PageInfo& page, const Sampl
     cmyk_.resize(size_t{page.width} * 4);
   }
   used_ = page.color_channels + (page.alpha != Alpha::kNone ? 1 : 0);
+  // Gray and RGB without alpha are already what the encoder wants once scaled.
+  unpack_to_output_ =
+      used_ == static_cast<size_t>(page.out_components) &&
+      (page.photometric == PHOTOMETRIC_MINISBLACK || page.photometric == PHOTOMETRIC_RGB);
   samples_.resize(size_t{page.width} * used_);
   out_.resize(size_t{page.width} * page.out_components);
 }
@@ -82,13 +86,17 @@ const uint8_t* PixelMapper::Map(const uint8_t* const* planes) {
       out_[x] = bilevel_[planes[0][whole]][x - whole * 8];
     return out_.data();
   }
-  Normalize(planes);
+  if (unpack_to_output_) {
+    Normalize(planes, out_.data());
+    return out_.data();
+  }
+  Normalize(planes, samples_.data());
   MapColor(out_.data());
   if (page_.alpha != Alpha::kNone) FlattenAlpha(out_.data());
   return out_.data();
 }
 
-void PixelMapper::Normalize(const uint8_t* const* planes) {
+void PixelMapper::Normalize(const uint8_t* const* planes, uint8_t* out) {
   const size_t width = page_.width;
   const size_t samples = page_.samples;
   const bool separate = page_.separate_planes;
@@ -102,12 +110,16 @@ void PixelMapper::Normalize(const uint8_t* const* planes) {
     }
     if (page_.alpha == Alpha::kNone) return;
   }
+  if (!separate && used_ == samples) {
+    UnpackTo8(layout_, planes[0], width * samples, out, 1);
+    return;
+  }
   // Only the samples used are unpacked: extra samples can be many.
   for (size_t s = 0; s < used_; ++s) {
     if (separate) {
-      UnpackTo8(layout_, planes[s], width, samples_.data() + s, used_);
+      UnpackTo8(layout_, planes[s], width, out + s, used_);
     } else {
-      UnpackTo8(layout_, planes[0], width, samples_.data() + s, used_, {s, samples});
+      UnpackTo8(layout_, planes[0], width, out + s, used_, {s, samples});
     }
   }
 }

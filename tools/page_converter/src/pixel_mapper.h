@@ -26,13 +26,15 @@ class PixelMapper {
  private:
   enum class Kind { kCopy, kBilevel, kGeneric };
 
-  void Normalize(const uint8_t* const* planes);
+  // Unpacks the samples that matter, used_ per pixel, into `out`.
+  void Normalize(const uint8_t* const* planes, uint8_t* out);
   void MapColor(uint8_t* out);
   void FlattenAlpha(uint8_t* out);
 
   const PageInfo& page_;
   SampleLayout layout_;
   Kind kind_ = Kind::kGeneric;
+  bool unpack_to_output_ = false;
   size_t used_ = 1;                // samples per pixel that matter: colour, then alpha
   std::vector<uint8_t> samples_;   // width * used_, 8 bits each
   std::vector<uint16_t> indices_;  // palette indices
