@@ -62,6 +62,7 @@ PixelMapper::PixelMapper(const TiffFile& file, const PageInfo& page, const Sampl
     if (page.bits > 16) throw ConvertError("palette pages of more than 16 bits");
     palette_ = ReadPalette(file, page.bits);
     indices_.resize(page.width);
+    if (page.bits == 8 && page.samples == 1) kind_ = Kind::kPalette8;
   }
   if (page.photometric == PHOTOMETRIC_SEPARATED) {
     cmyk_to_rgb_ = std::make_unique<CmykToRgb>(page.icc);
@@ -84,6 +85,11 @@ const uint8_t* PixelMapper::Map(const uint8_t* const* planes) {
       std::memcpy(&out_[i * 8], bilevel_[planes[0][i]].data(), 8);
     for (uint32_t x = whole * 8; x < page_.width; ++x)
       out_[x] = bilevel_[planes[0][whole]][x - whole * 8];
+    return out_.data();
+  }
+  if (kind_ == Kind::kPalette8) {
+    for (uint32_t x = 0; x < page_.width; ++x)
+      std::memcpy(&out_[3 * x], &palette_[3 * planes[0][x]], 3);
     return out_.data();
   }
   if (unpack_to_output_) {

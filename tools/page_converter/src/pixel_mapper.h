@@ -24,7 +24,7 @@ class PixelMapper {
   const uint8_t* Map(const uint8_t* const* planes);
 
  private:
-  enum class Kind { kCopy, kBilevel, kGeneric };
+  enum class Kind { kCopy, kBilevel, kPalette8, kGeneric };
 
   // Unpacks the samples that matter, used_ per pixel, into `out`.
   void Normalize(const uint8_t* const* planes, uint8_t* out);
