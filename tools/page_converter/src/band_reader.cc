@@ -9,8 +9,10 @@
 namespace halcyra::converter {
 namespace {
 
-// Bands larger than this are read a scanline at a time instead.
+// Strip bands larger than this are read a scanline at a time instead.
 constexpr uint64_t kMaxBandBytes = uint64_t{32} << 20;
+// Tiles (and separate planes) cannot be read by the row: they are allowed more.
+constexpr uint64_t kMaxTileRowBytes = uint64_t{256} << 20;
 
 }  // namespace
 
@@ -22,12 +24,20 @@ BandReader::BandReader(const TiffFile& file, const PageInfo& page) : file_(file)
   row_bytes_ = static_cast<size_t>(scanline);
   band_rows_ = page.tiled ? page.tile_height : page.rows_per_strip;
   const uint64_t band_bytes = uint64_t{std::min(band_rows_, page.height)} * row_bytes_;
-  if (band_bytes > kMaxBandBytes) {
-    if (page.tiled) throw ConvertError("tiles too large to decode");
-    // Scanline reading restarts a strip for each plane; only contiguous pages qualify.
-    if (page.separate_planes) throw ConvertError("strips too large to decode");
-    by_scanline_ = true;
-    band_rows_ = 1;
+  if (page.tiled && band_bytes * plane_count_ > kMaxTileRowBytes) {
+    throw ConvertError("tiles too large to decode");
+  }
+  if (!page.tiled && band_bytes > kMaxBandBytes) {
+    // Scanline reading restarts a strip for each plane; separate planes are
+    // read whole, within the limit for a row of tiles.
+    if (page.separate_planes) {
+      if (band_bytes * plane_count_ > kMaxTileRowBytes) {
+        throw ConvertError("strips too large to decode");
+      }
+    } else {
+      by_scanline_ = true;
+      band_rows_ = 1;
+    }
   }
   band_count_ = static_cast<uint32_t>((uint64_t{page.height} + band_rows_ - 1) / band_rows_);
   planes_.resize(plane_count_);
@@ -35,6 +45,9 @@ BandReader::BandReader(const TiffFile& file, const PageInfo& page) : file_(file)
   if (page.tiled) {
     const int64_t tile_size = TIFFTileSize64(tif);
     if (tile_size <= 0) file.Fail("cannot size the page's tiles");
+    if (static_cast<uint64_t>(tile_size) > kMaxTileRowBytes) {
+      throw ConvertError("tiles too large to decode");
+    }
     tile_.resize(static_cast<size_t>(tile_size));
   }
 }

@@ -24,6 +24,11 @@ RgbaSource::RgbaSource(const TiffFile& file, const PageInfo& page) : file_(file)
   image_.orientation = ORIENTATION_TOPLEFT;
   if (page.tiled) {
     band_rows_ = page.tile_height;
+    const uint64_t band_bytes = uint64_t{page.width} * std::min(band_rows_, page.height) * 4;
+    const uint64_t tile_bytes = uint64_t{page.tile_width} * page.tile_height * 4;
+    if (std::max(band_bytes, tile_bytes) > 4 * kMaxRasterBytes) {
+      throw ConvertError("tiles too large to decode");
+    }
   } else {
     const uint32_t fit =
         static_cast<uint32_t>(std::max<uint64_t>(1, kMaxRasterBytes / (uint64_t{page.width} * 4)));
