@@ -95,6 +95,25 @@ TEST(EncodePageTest, RefusesRowsTooLargeToAllocate) {
   }
 }
 
+TEST(EncodePageTest, RefusesTilesTooLargeToAllocate) {
+  // One 16384 x 8192 RGB tile (400 MB decoded) over a 100 x 100 page.
+  const std::vector<uint8_t> tiff =
+      testing::HandMadeTiff({{TIFFTAG_IMAGEWIDTH, TIFF_LONG, 100},
+                             {TIFFTAG_IMAGELENGTH, TIFF_LONG, 100},
+                             {TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, 8},
+                             {TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, 3},
+                             {TIFFTAG_PHOTOMETRIC, TIFF_SHORT, PHOTOMETRIC_RGB},
+                             {TIFFTAG_TILEWIDTH, TIFF_LONG, 16384},
+                             {TIFFTAG_TILELENGTH, TIFF_LONG, 8192}},
+                            64);
+  try {
+    Encode(tiff, 85);
+    FAIL() << "no error";
+  } catch (const ConvertError& error) {
+    EXPECT_STREQ(error.what(), "tiles too large to decode");
+  }
+}
+
 TEST(EncodePageTest, HandMadePageDecodes) {
   // Control for the hand-made header: the same layout at a sane size converts.
   const std::vector<uint8_t> tiff =

@@ -120,7 +120,40 @@ void SetTags(TIFF* tif, const TiffSpec& spec) {
   }
 }
 
+// Subsampled YCbCr strips hold, per block of s x s pixels, the s*s lumas
+// followed by the block's average Cb and Cr. 8-bit, contiguous, strips only.
+bool WriteSubsampledYCbCr(TIFF* tif, const TiffSpec& spec) {
+  const uint32_t s = spec.ycbcr_subsampling;
+  double pixel[3];
+  for (uint32_t y0 = 0; y0 < spec.height; y0 += spec.rows_per_strip) {
+    std::vector<uint8_t> strip;
+    const uint32_t y_end = std::min(y0 + spec.rows_per_strip, spec.height);
+    for (uint32_t by = y0; by < y_end; by += s) {
+      for (uint32_t bx = 0; bx < spec.width; bx += s) {
+        double chroma[2] = {0, 0};
+        for (uint32_t dy = 0; dy < s; ++dy) {
+          for (uint32_t dx = 0; dx < s; ++dx) {
+            spec.pixel(std::min(bx + dx, spec.width - 1), std::min(by + dy, spec.height - 1),
+                       pixel);
+            strip.push_back(static_cast<uint8_t>(std::lround(pixel[0])));
+            chroma[0] += pixel[1] / (s * s);
+            chroma[1] += pixel[2] / (s * s);
+          }
+        }
+        strip.push_back(static_cast<uint8_t>(std::lround(chroma[0])));
+        strip.push_back(static_cast<uint8_t>(std::lround(chroma[1])));
+      }
+    }
+    const uint32_t index = TIFFComputeStrip(tif, y0, 0);
+    if (TIFFWriteEncodedStrip(tif, index, strip.data(), static_cast<tmsize_t>(strip.size())) < 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool WriteData(TIFF* tif, const TiffSpec& spec) {
+  if (spec.ycbcr_subsampling > 1 && !spec.jpeg_rgb_input) return WriteSubsampledYCbCr(tif, spec);
   const int planes = spec.planar == PLANARCONFIG_SEPARATE ? spec.samples : 1;
   std::vector<uint8_t> bytes;
   for (int plane = 0; plane < planes; ++plane) {

@@ -33,10 +33,14 @@ bool PatchLongArray(std::vector<uint8_t>* bytes, uint16_t tag, uint32_t index, u
 }
 
 std::vector<uint8_t> HandMadeTiff(std::vector<TiffEntry> entries, uint32_t data_size) {
+  const bool tiled = std::any_of(entries.begin(), entries.end(),
+                                 [](const TiffEntry& e) { return e.tag == TIFFTAG_TILEWIDTH; });
   const uint32_t count = static_cast<uint32_t>(entries.size()) + 2;
   const uint32_t data_offset = 8 + 2 + 12 * count + 4;
-  entries.push_back({TIFFTAG_STRIPOFFSETS, TIFF_LONG, data_offset});
-  entries.push_back({TIFFTAG_STRIPBYTECOUNTS, TIFF_LONG, data_size});
+  entries.push_back({tiled ? uint16_t{TIFFTAG_TILEOFFSETS} : uint16_t{TIFFTAG_STRIPOFFSETS},
+                     TIFF_LONG, data_offset});
+  entries.push_back({tiled ? uint16_t{TIFFTAG_TILEBYTECOUNTS} : uint16_t{TIFFTAG_STRIPBYTECOUNTS},
+                     TIFF_LONG, data_size});
   std::sort(entries.begin(), entries.end(),
             [](const TiffEntry& a, const TiffEntry& b) { return a.tag < b.tag; });
   std::vector<uint8_t> bytes = {'I', 'I', 42, 0, 8, 0, 0, 0};

@@ -17,8 +17,8 @@ struct TiffEntry {
 };
 
 // A little-endian classic TIFF with one directory holding `entries` plus
-// StripOffsets and StripByteCounts for one strip of `data_size` zero bytes:
-// for headers libtiff would never write.
+// the offset and byte count of one strip (or tile, when `entries` has a
+// TileWidth) of `data_size` zero bytes: for headers libtiff would never write.
 std::vector<uint8_t> HandMadeTiff(std::vector<TiffEntry> entries, uint32_t data_size);
 
 }  // namespace halcyra::converter::testing

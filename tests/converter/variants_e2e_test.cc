@@ -274,6 +274,9 @@ std::vector<Variant> Variants() {
        }},
       {"cmyk_naive", [] { return Cmyk(); }, 3, ColorExpected},
       {"ycbcr_uncompressed", [] { return YCbCr(); }, 3, ColorExpected, 8, 27.0},
+      {"ycbcr_subsampled_2x2",
+       [] { return With(YCbCr(), [](TiffSpec& s) { s.ycbcr_subsampling = 2; }); }, 3, ColorExpected,
+       8, 27.0},
       {"jpeg_in_tiff_strips",
        [] {
          return With(Rgb8(COMPRESSION_JPEG), [](TiffSpec& s) {
