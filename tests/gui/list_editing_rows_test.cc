@@ -193,7 +193,8 @@ TEST_F(ListEditingTest, MissingOrBrokenDragIconKeepsTheArrow) {
   QTest::mouseRelease(Surface(), Qt::LeftButton, {}, Centre(1));
   QFile broken(app_dir + "/drag.ico");
   ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-  broken.write("\0\0\1\0\1\0not an icon at all", 26);
+  static const char kHeaderOnly[] = "\0\0\1\0\1\0not an icon at all";
+  broken.write(kHeaderOnly, sizeof(kHeaderOnly) - 1);
   broken.close();
   QTest::mousePress(Surface(), Qt::LeftButton, {}, Centre(1));
   EXPECT_EQ(Surface()->cursor().shape(), Qt::ArrowCursor);
