@@ -163,6 +163,16 @@ TEST(ContractTest, UnwritableFolderIsRefusedWithNoOutput) {
   EXPECT_EQ(folder.Names(), (std::vector<std::string>{"p.tif"}));
 }
 
+TEST(ContractTest, NeverWritesOverItsOwnInput) {
+  // A TIFF named like its own output: converting would replace the input.
+  TempFolder folder;
+  WriteSmallTiff(folder / "scan.jpg");
+  const std::vector<uint8_t> before = ReadBytes(folder / "scan.jpg");
+  ExpectRefused(Convert(folder / "scan.jpg"), folder / "scan.jpg", "would replace the input");
+  EXPECT_EQ(ReadBytes(folder / "scan.jpg"), before);
+  EXPECT_EQ(folder.Names(), (std::vector<std::string>{"scan.jpg"}));
+}
+
 TEST(ContractTest, UnknownArgumentsGiveTheUsageLine) {
   const std::vector<std::vector<std::string>> cases = {
       {},
