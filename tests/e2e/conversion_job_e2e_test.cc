@@ -32,7 +32,11 @@ class ConversionJobE2ETest : public FormFixture {
   void SetUp() override {
     if (const char* old = std::getenv("TEMP")) old_temp_ = old;
     ASSERT_TRUE(temp_dir_.isValid());
-    temp = temp_dir_.path();
+    // The scripts must quote TEMP's own path, whatever it holds.
+    temp = temp_dir_.path() + QStringLiteral("/it's $(touch PWNED) `x` é");
+    ASSERT_TRUE(QDir().mkdir(temp));
+    ASSERT_TRUE(QFile::setPermissions(
+        temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     ::setenv("TEMP", QFile::encodeName(temp).constData(), 1);
     inputs = home.filePath(QStringLiteral("in put 'folder' $HOME"));
     out = home.filePath(QStringLiteral("out"));
@@ -114,6 +118,10 @@ TEST_F(ConversionJobE2ETest, CustomFolderGetsOneJpegPerPage) {
       {{FixturePage::kRgb, 20, 10}, {FixturePage::kGray, 30, 20}, {FixturePage::kBilevel, 64, 16}});
   Input(QStringLiteral("gray.tif"), {{FixturePage::kGray, 33, 17}});
   Input(QStringLiteral("bw.tif"), {{FixturePage::kBilevel, 50, 21}});
+  prompts.on_message = [this](const PromptRecord&) {
+    seen.insert({QStringLiteral("box: ") + form->ProgressBar1->Text(), form->ProgressBar1->Value(),
+                 form->MousePointer()});
+  };
   Run();
 
   EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral("Done.")});
@@ -129,6 +137,7 @@ TEST_F(ConversionJobE2ETest, CustomFolderGetsOneJpegPerPage) {
   // Tools, scripts, marker, staged copies and pages are all gone from TEMP.
   EXPECT_EQ(Entries(temp), QStringList());
   ExpectIdleAfterRun();
+  EXPECT_EQ(seen.count({QStringLiteral("box: Progress Bar"), 0, kDefaultPointer}), 1u);
   // Each input's name in the bar, its share as the value, and the hourglass, while it ran.
   for (const auto& [name, value] : {std::pair{"scan.tif", 25.0}, std::pair{"multi.tif", 50.0},
                                     std::pair{"gray.tif", 75.0}, std::pair{"bw.tif", 100.0}}) {
@@ -169,7 +178,7 @@ TEST_F(ConversionJobE2ETest, ResultsBesideInputsWhateverTheirNames) {
   for (const QString& name : outputs) ExpectJpeg(inputs + QLatin1Char('/') + name, 24, 12);
   EXPECT_EQ(Entries(out), QStringList());
   // Nothing in a name ran: no PWNED files anywhere, the folders named x are still there.
-  for (const QString& folder : {temp, inputs, QDir::currentPath(), home.path()}) {
+  for (const QString& folder : {temp, temp_dir_.path(), inputs, QDir::currentPath(), home.path()}) {
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/PWNED"))) << folder.toStdString();
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/PWNED2"))) << folder.toStdString();
   }
