@@ -38,6 +38,10 @@ bool IsThreeLetterExtension(QStringView ext) {
 
 bool WildcardMatch(const QString& pattern, const QString& name) {
   if (PlainMatch(pattern, name)) return true;
+  // A trailing ".*" also stands for no extension at all: "*.*" lists every file.
+  if (pattern.endsWith(QLatin1String(".*")) && PlainMatch(QStringView(pattern).chopped(2), name)) {
+    return true;
+  }
   const qsizetype pattern_dot = pattern.lastIndexOf(QLatin1Char('.'));
   const qsizetype name_dot = name.lastIndexOf(QLatin1Char('.'));
   if (pattern_dot < 0 || name_dot < 0) return false;

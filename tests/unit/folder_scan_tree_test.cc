@@ -120,6 +120,7 @@ TEST_F(FolderScanTest, FilesOfAFolder) {
   tree.Write("Upper.TIF");
   tree.Write("long.tiff");
   tree.Write("notes.txt");
+  tree.Write("README");
   tree.Write("~scan.tif");
   tree.Write(".hidden.tif");  // hidden and writable: 34
   const QString hidden_readonly = tree.Write(".readonly.tif");
@@ -128,7 +129,8 @@ TEST_F(FolderScanTest, FilesOfAFolder) {
   EXPECT_EQ(SetOf(FilesOfFolderEntry(Root(), "*.tif")),
             QSet<QString>({Root() + "scan.tif", Root() + "Upper.TIF", Root() + "long.tiff",
                            hidden_readonly}));
-  EXPECT_EQ(FilesOfFolderEntry(Root(), "*.*").size(), 5);
+  // "*.*" is every file, also one without a dot.
+  EXPECT_EQ(FilesOfFolderEntry(Root(), "*.*").size(), 6);
   EXPECT_TRUE(FilesOfFolderEntry(Root(), "*.jpg").isEmpty());
 }
 
