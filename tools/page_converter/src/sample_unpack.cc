@@ -77,6 +77,15 @@ void UnpackTo8(const SampleLayout& layout, const uint8_t* row, size_t count, uin
     }
     case 16: {
       const uint16_t flip = is_signed ? 0x8000 : 0;
+      if (stride == 1 && step == 1 && first == 0) {
+        // The common case, kept simple enough to vectorize: (v + 128) / 257
+        // as a multiply and shift (exact for every 16-bit v).
+        for (size_t i = 0; i < count; ++i) {
+          const uint32_t value = Load<uint16_t>(row, i) ^ flip;
+          out[i] = static_cast<uint8_t>(((value + 128) * 65281u) >> 24);
+        }
+        return;
+      }
       for (size_t i = 0; i < count; ++i) {
         const uint32_t value = Load<uint16_t>(row, first + i * step) ^ flip;
         out[i * stride] = static_cast<uint8_t>((value + 128) / 257);
