@@ -150,10 +150,14 @@ TEST(ContractTest, UnwritableFolderIsRefusedWithNoOutput) {
                                      fs::perms::group_exec | fs::perms::others_read |
                                      fs::perms::others_exec);
   ProgramResult run;
+  TempFolder bin;
   if (geteuid() == 0) {
-    // Root writes anywhere; nobody (65534) cannot write a root-owned 0755 folder.
+    // Root writes anywhere; nobody (65534) cannot write a root-owned 0755
+    // folder. A copy of the program keeps the build tree's permissions out of it.
+    fs::copy_file(ConverterPath(), bin / "nconvert");
     run = RunProgram({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                      ConverterPath(), "-q", "85", "-out", "jpeg", (folder / "p.tif").string()});
+                      (bin / "nconvert").string(), "-q", "85", "-out", "jpeg",
+                      (folder / "p.tif").string()});
   } else {
     fs::permissions(folder.path(), fs::perms::owner_write, fs::perm_options::remove);
     run = Convert(folder / "p.tif");
