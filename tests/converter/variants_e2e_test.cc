@@ -277,6 +277,28 @@ std::vector<Variant> Variants() {
       {"ycbcr_subsampled_2x2",
        [] { return With(YCbCr(), [](TiffSpec& s) { s.ycbcr_subsampling = 2; }); }, 3, ColorExpected,
        8, 27.0},
+      // One LZW strip of 37 MB decoded (4096 x 3008 RGB): read a scanline at a time.
+      {"rgb8_huge_single_strip",
+       [] {
+         return With(Rgb8(COMPRESSION_LZW), [](TiffSpec& s) {
+           s.width = 4096;
+           s.height = 3008;
+           s.rows_per_strip = 3008;
+         });
+       },
+       // Block edges everywhere on a big page: lower PSNR at the same quality.
+       3, ColorExpected, 6, 24.0},
+      // The same, turned 180 degrees: scanlines cannot be read last to first.
+      {"rgb8_huge_single_strip_rotated",
+       [] {
+         return With(Rgb8(COMPRESSION_LZW), [](TiffSpec& s) {
+           s.width = 4096;
+           s.height = 3008;
+           s.rows_per_strip = 3008;
+           s.orientation = 3;
+         });
+       },
+       3, [](uint32_t x, uint32_t y) { return ColorAt(4095 - x, 3007 - y); }, 6, 24.0},
       {"jpeg_in_tiff_strips",
        [] {
          return With(Rgb8(COMPRESSION_JPEG), [](TiffSpec& s) {
