@@ -48,7 +48,11 @@ for input in "$corpus"/*.tif; do
   job_times=()
   for ((i = 0; i < runs; i++)); do
     rm -rf "$work/out" && mkdir "$work/out"
-    read -r seconds pages < <("$driver" "$work/out" "$input")
+    result=$("$driver" "$work/out" "$input" 2>"$work/driver.err") || {
+      cat "$work/driver.err" >&2
+      exit 1
+    }
+    read -r seconds pages <<<"$result"
     job_times+=("$seconds")
   done
   job=$(printf '%s\n' "${job_times[@]}" | median)

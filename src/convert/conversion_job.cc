@@ -180,10 +180,8 @@ void ConversionJob::ConvertInput(TrappedProcedure& proc, int i, Input& in) {
     Step(proc, 150, [&] { DeleteFileQuietly(path); });
   }
   Step(proc, 154, [&] { in.staged = Under(pages_folder_, kStagedName); });
-  Step(proc, 156, [&] {
-    ::unlink(QFile::encodeName(in.staged).constData());
-    CopyReplacing(in.input, in.staged);
-  });
+  // The tools only read the staged file, so a second name of the input serves as well as a copy.
+  Step(proc, 156, [&] { LinkOrCopy(in.input, in.staged); });
   // Neither option on (an edited settings file): the custom folder serves.
   if (Test(proc, 162, [&] { return f.Option1->isChecked() || !f.Option2->isChecked(); })) {
     Step(proc, 164, [&] { output_base_ = OutputBase(f.Text1->text(), in.input); });
@@ -218,15 +216,18 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
     RunTool(
         proc, kPageLines, kNconvertTool, kConvertScript,
         [&] { return ConvertArguments(in.page_path, f.Slider1->value()); }, &reason);
+    if (!in.page_path.isEmpty()) {
+      reason.replace(in.page_path,
+                     count > 1 ? QStringLiteral("page %1").arg(k) : GetFileNamePart(in.input));
+    }
     Step(proc, 208, [&] { in.stem = StemOf(page); });
     QString jpeg;
     if (Test(proc, 210, [&] {
           jpeg = Under(pages_folder_, in.stem + QStringLiteral(".jpg"));
           return FileExists(jpeg);
         })) {
-      if (Step(proc, 212, [&] {
-            ReplaceFileAtomically(jpeg, PageOutputPath(Checked(output_base_), k, count));
-          })) {
+      if (Step(proc, 212,
+               [&] { MoveReplacing(jpeg, PageOutputPath(Checked(output_base_), k, count)); })) {
         ++in.converted;
       }
       Step(proc, 214, [&] { DeleteFileQuietly(jpeg); });
@@ -245,9 +246,8 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
             jpeg = Under(pages_folder_, in.stem + QStringLiteral(".jpg"));
             return FileExists(jpeg);
           })) {
-        if (Step(proc, 240, [&] {
-              ReplaceFileAtomically(jpeg, PageOutputPath(Checked(output_base_), 1, 1));
-            })) {
+        if (Step(proc, 240,
+                 [&] { MoveReplacing(jpeg, PageOutputPath(Checked(output_base_), 1, 1)); })) {
           ++in.converted;
         }
         Step(proc, 242, [&] { DeleteFileQuietly(jpeg); });
@@ -256,7 +256,8 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
         in.Note(reason.isEmpty() ? whole_reason : reason);
       }
     } else {
-      in.Note(label + (reason.isEmpty() ? QStringLiteral("no JPEG") : reason));
+      if (reason.isEmpty()) reason = label + QStringLiteral("no JPEG");
+      in.Note(reason.contains(label.chopped(2)) ? reason : label + reason);
     }
     Step(proc, 246, [&] { DeleteFileQuietly(in.page_path); });
   }
@@ -273,6 +274,11 @@ bool ConversionJob::RunTool(TrappedProcedure& proc, const Lines& lines, const QS
   Step(proc, lines[4], [&] {
     StartBatch(script, control_);
     *reason = ToolReason(control_.error_output());
+    // The tools name our staged copy and page files; the user knows the input's name.
+    if (current_ != nullptr && !current_->staged.isEmpty()) {
+      reason->replace(current_->staged + QStringLiteral(": "), QString());
+      reason->replace(current_->staged, GetFileNamePart(current_->input));
+    }
   });
   const bool finished = Step(proc, lines[5], [&] { CheckToolFinished(script, control_); });
   Step(proc, lines[6], [] { DoEvents(); });

@@ -1,7 +1,11 @@
 #include "convert/output_file.h"
 
+#include <unistd.h>
+
 #include <QFile>
 #include <QSaveFile>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -37,6 +41,21 @@ void ReplaceFileAtomically(const QString& source, const QString& target) {
     if (out.write(buffer, got) != got) throw RuntimeError(kDiskFull);
   }
   if (!out.commit()) throw FileError(out, target);
+}
+
+void MoveReplacing(const QString& source, const QString& target) {
+  if (::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0) {
+    return;
+  }
+  ReplaceFileAtomically(source, target);
+}
+
+void LinkOrCopy(const QString& source, const QString& target) {
+  ::unlink(QFile::encodeName(target).constData());
+  if (::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0) {
+    return;
+  }
+  CopyReplacing(source, target);
 }
 
 void CopyReplacing(const QString& source, const QString& target) {

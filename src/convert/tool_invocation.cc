@@ -154,9 +154,8 @@ void RemoveTools() {
 }
 
 QString ToolReason(const QString& error_output) {
-  const QStringList lines = error_output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
-    const QString text = line->trimmed();
+  for (const QString& line : error_output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    const QString text = line.trimmed();
     if (!text.isEmpty()) return text;
   }
   return {};

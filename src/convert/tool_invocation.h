@@ -60,7 +60,8 @@ void RunToolBatch(const QString& batch_name, const QString& command,
 QStringList ToolFileNames();
 void RemoveTools();
 
-// The last line a tool wrote to stderr that says something; "" when it wrote nothing.
+// The first line a tool wrote to stderr that says something (the cause; a usage text may
+// follow); "" when it wrote nothing.
 QString ToolReason(const QString& error_output);
 
 }  // namespace halcyra

@@ -230,10 +230,9 @@ TEST_F(ConversionJobE2ETest, UnreadableInputIsNamedInTheFinalBox) {
 
   const std::vector<QString> messages = Messages();
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_TRUE(
-      messages[0].startsWith(QStringLiteral("Done.\n\n1 of 2 files could not be converted:\n"
-                                            "fake.tif")))
-      << messages[0].toStdString();
+  EXPECT_EQ(messages[0], QStringLiteral("Done.\n\n1 of 2 files could not be converted:\n"
+                                        "fake.tif: Not a TIFF or MDI file, bad magic number 55551 "
+                                        "(0xd8ff)."));
   ExpectJpeg(out + QStringLiteral("/good.jpg"), 16, 8);
   EXPECT_FALSE(QFile::exists(out + QStringLiteral("/fake.jpg")));
   EXPECT_EQ(Entries(temp), QStringList());
@@ -314,6 +313,40 @@ TEST_F(ConversionJobE2ETest, PlantedToolIsReplacedAndIdenticalToolReused) {
   EXPECT_FALSE(QFile::exists(temp + QStringLiteral("/PLANTED_RAN")));
   ExpectJpeg(out + QStringLiteral("/scan.jpg"), 12, 6);
   EXPECT_EQ(Entries(temp), QStringList());
+}
+
+// The real converter behind a wrapper that refuses one page file.
+std::function<QByteArray(const QString&)> ConverterRefusing(const QString& page) {
+  const QByteArray real = qgetenv("HALCYRA_BUILD_DIR") + "/tools/page_converter/nconvert";
+  const QByteArray wrapper = "#!/bin/sh\ncase \"$5\" in */" + page.toUtf8() +
+                             ") echo \"nconvert: $5: cannot read this page\" >&2; exit 1;; esac\n"
+                             "exec '" +
+                             real + "' \"$@\"\n";
+  return
+      [wrapper](const QString& tool) { return tool == kNconvertTool ? wrapper : LoadTool(tool); };
+}
+
+TEST_F(ConversionJobE2ETest, FailedPageOfSeveralIsNamedAndNotReplacedByAnotherPage) {
+  ConversionJob::Of(*form).load_tool = ConverterRefusing(QStringLiteral("quenfieldaab.tif"));
+  Input(QStringLiteral("multi.tif"),
+        {{FixturePage::kRgb, 20, 10}, {FixturePage::kRgb, 30, 20}, {FixturePage::kRgb, 40, 30}});
+  Run();
+  EXPECT_EQ(Messages(), std::vector<QString>{
+                            QStringLiteral("Done.\n\n1 of 1 file could not be converted:\n"
+                                           "multi.tif: nconvert: page 2: cannot read this page")});
+  ExpectJpeg(out + QStringLiteral("/multi.jpg"), 20, 10);
+  ExpectJpeg(out + QStringLiteral("/multi_p3.jpg"), 40, 30);
+  EXPECT_EQ(Entries(out).size(), 2);
+  EXPECT_EQ(Entries(temp), QStringList());
+}
+
+TEST_F(ConversionJobE2ETest, SinglePageThatGivesNoJpegIsRetriedWhole) {
+  ConversionJob::Of(*form).load_tool = ConverterRefusing(QStringLiteral("quenfieldaaa.tif"));
+  Input(QStringLiteral("scan.tif"), {{FixturePage::kRgb, 26, 13}});
+  Run();
+  EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral("Done.")});
+  ExpectJpeg(out + QStringLiteral("/scan.jpg"), 26, 13);
+  EXPECT_EQ(Entries(out).size(), 1);
 }
 
 TEST_F(ConversionJobE2ETest, ToolThatNeverRemovesTheMarkerIsReportedAndTheJobGoesOn) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include "convert/job_report.h"
 #include "convert/output_file.h"
@@ -95,6 +97,42 @@ TEST(ConversionOutputFileTest, FailedCopyLeavesTheOldTargetAlone) {
   const QString source = dir.Write(QStringLiteral("new.jpg"), "new");
   EXPECT_THROW(ReplaceFileAtomically(source, dir.File(QStringLiteral("no/such/scan.jpg"))),
                RuntimeError);
+}
+
+QByteArray Contents(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+TEST(ConversionOutputFileTest, MoveReplacesTheTargetOnOneOrAcrossFileSystems) {
+  test::TempDir dir;
+  const QString target = dir.Write(QStringLiteral("out/scan.jpg"), "old");
+  MoveReplacing(dir.Write(QStringLiteral("page.jpg"), "new"), target);
+  EXPECT_EQ(Contents(target), QByteArray("new"));
+  // Across file systems the rename fails and the copy serves.
+  QTemporaryDir other(QStringLiteral("/dev/shm/halcyra-test-XXXXXX"));
+  if (other.isValid()) {
+    const QString source = other.filePath(QStringLiteral("page.jpg"));
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("from afar");
+    file.close();
+    MoveReplacing(source, target);
+    EXPECT_EQ(Contents(target), QByteArray("from afar"));
+  }
+  EXPECT_EQ(QDir(dir.File(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QStringLiteral("scan.jpg")});
+}
+
+TEST(ConversionOutputFileTest, StagedNameLeavesTheInputAloneWhenRemoved) {
+  test::TempDir dir;
+  const QString input = dir.Write(QStringLiteral("in/scan.tif"), "pages");
+  const QString staged = dir.Write(QStringLiteral("work/staged.tif"), "stale");
+  LinkOrCopy(input, staged);
+  EXPECT_EQ(Contents(staged), QByteArray("pages"));
+  ASSERT_TRUE(QFile::remove(staged));
+  EXPECT_EQ(Contents(input), QByteArray("pages"));
+  EXPECT_THROW(LinkOrCopy(dir.File(QStringLiteral("in/none.tif")), staged), RuntimeError);
 }
 
 }  // namespace

@@ -176,9 +176,11 @@ TEST_F(ToolInvocationTest, RemoveToolsDeletesToolsAndScriptsOnly) {
   EXPECT_EQ(QDir(temp_).entryList(QDir::Files), QStringList{kMarkerName});
 }
 
-TEST(ToolReasonTest, TakesTheLastLineThatSaysSomething) {
-  EXPECT_EQ(ToolReason(QStringLiteral("warn\nnconvert: bad.tif: Not a TIFF file\n\n  \n")),
-            QStringLiteral("nconvert: bad.tif: Not a TIFF file"));
+TEST(ToolReasonTest, TakesTheFirstLineThatSaysSomething) {
+  EXPECT_EQ(
+      ToolReason(QStringLiteral("\n  \n/t/staged.tif: Not a TIFF or MDI file\n"
+                                "tiffsplit: Error: Could not open /t/staged.tif\n\nusage: x\n")),
+      QStringLiteral("/t/staged.tif: Not a TIFF or MDI file"));
   EXPECT_EQ(ToolReason(QString()), QString());
 }
 
