@@ -44,20 +44,27 @@ fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# measure CMD...: runs it $runs times; prints "median_seconds peak_MB" (or "fail").
-measure() {
-  local times=() peak=0 start end rss
-  for ((i = 0; i < runs; i++)); do
-    rm -f "$work"/out*.jpg "$work"/in/*.jpg
-    start=$EPOCHREALTIME
-    if ! /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>&1; then echo fail; return; fi
-    end=$EPOCHREALTIME
-    times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')")
-    rss=$(tail -1 "$work/rss")
-    [ "$rss" -gt "$peak" ] && peak=$rss
-  done
-  printf '%s %d\n' "$(printf '%s\n' "${times[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')" \
-    $((peak / 1024))
+# run_once TOOL: runs the command in the array cmd_TOOL once, adding its wall
+# time to times_TOOL and its peak memory (MB) to peak_TOOL; "fail" on error.
+run_once() {
+  local tool=$1 start end rss
+  local -n command="cmd_$tool" times="times_$tool" peak="peak_$tool"
+  [ "${times[0]:-}" = fail ] && return
+  rm -f "$work"/out*.jpg "$work"/in/*.jpg
+  start=$EPOCHREALTIME
+  if ! /usr/bin/time -f %M -o "$work/rss" "${command[@]}" >/dev/null 2>&1; then
+    times=(fail)
+    return
+  fi
+  end=$EPOCHREALTIME
+  times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }')")
+  rss=$(($(tail -1 "$work/rss") / 1024))
+  if [ "$rss" -gt "${peak:-0}" ]; then peak=$rss; fi
+}
+
+median() {  # median VALUES...
+  [ "${1:-}" = fail ] && { echo fail; return; }
+  printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "fail" || b == "fail" || b == 0) print "-"; else printf "%.2f", a / b }'; }
@@ -70,21 +77,40 @@ for input in "$corpus"/*.tif; do
   name="$(basename "$input" .tif)"
   rm -rf "$work/in" && mkdir "$work/in" && cp "$input" "$work/in/"
   copy="$work/in/$(basename "$input")"
-  read -r ours ours_mb < <(measure "$nconvert" -q 85 -out jpeg "$copy")
-  cp "$work/in/${name%%.*}.jpg" "$work/ours.jpg" 2>/dev/null || true
-  read -r vips vips_mb < <(VIPS_CONCURRENCY=1 measure vips copy "$input" "$work/out.jpg[Q=85]")
-  read -r im im_mb < <(measure "$imagemagick" "$input[0]" -quality 85 "$work/out.jpg")
-  read -r gm gm_mb < <(measure gm convert "$input[0]" -quality 85 "$work/out.jpg")
-  # Floor: the same libraries decoding alone, then encoding the raw pixels alone.
-  read -r decode _ < <(measure tiffcp -c none "$input,0" "$work/raw.tif")
+  # Warm-up run; our JPEG also tells whether the page is gray (cjpeg gets a PGM then).
   kind=ppm
-  djpeg "$work/ours.jpg" 2>/dev/null | head -c 2 | grep -q P5 && kind=pgm
+  rm -f "$work/ours.jpg"
+  if "$nconvert" -q 85 -out jpeg "$copy" 2>/dev/null; then
+    cp "$work/in/${name%%.*}.jpg" "$work/ours.jpg"
+    [ "$(djpeg "$work/ours.jpg" 2>/dev/null | head -c 2 || true)" = P5 ] && kind=pgm
+  fi
   # Raw pixels for cjpeg (untimed); vips when ImageMagick's policy refuses a big page.
   rm -f "$work/raw.$kind"
   "$imagemagick" "$input[0]" -background white -flatten -depth 8 "$work/raw.$kind" 2>/dev/null ||
     vips copy "$input" "$work/raw.$kind" >/dev/null 2>&1 || true
-  encode=fail
-  [ -s "$work/raw.$kind" ] && read -r encode _ < <(measure cjpeg -quality 85 -outfile "$work/out-floor.jpg" "$work/raw.$kind")
+  cmd_ours=("$nconvert" -q 85 -out jpeg "$copy")
+  cmd_vips=(env VIPS_CONCURRENCY=1 vips copy "$input" "$work/out.jpg[Q=85]")
+  cmd_im=("$imagemagick" "$input[0]" -quality 85 "$work/out.jpg")
+  cmd_gm=(gm convert "$input[0]" -quality 85 "$work/out.jpg")
+  # The floor: the same libraries decoding alone, then encoding the raw pixels alone.
+  cmd_decode=(tiffcp -c none "$input,0" "$work/raw.tif")
+  cmd_encode=(cjpeg -quality 85 -outfile "$work/out-floor.jpg" "$work/raw.$kind")
+  tools=(ours vips im gm decode encode)
+  for tool in ours vips im gm decode encode; do
+    declare -a "times_$tool=()"
+    declare "peak_$tool=0"
+  done
+  [ -s "$work/raw.$kind" ] || times_encode=(fail)
+  # Round robin, so that a burst of load elsewhere hits every tool alike.
+  for ((run = 0; run < runs; run++)); do
+    for tool in "${tools[@]}"; do run_once "$tool"; done
+  done
+  ours=$(median "${times_ours[@]}") ours_mb=$peak_ours
+  vips=$(median "${times_vips[@]}") vips_mb=$peak_vips
+  im=$(median "${times_im[@]}") im_mb=$peak_im
+  gm=$(median "${times_gm[@]}") gm_mb=$peak_gm
+  decode=$(median "${times_decode[@]}")
+  encode=$(median "${times_encode[@]}")
   floor=fail
   size=-
   if [ "$encode" != fail ] && [ "$decode" != fail ]; then
