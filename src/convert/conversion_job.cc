@@ -173,7 +173,7 @@ void ConversionJob::ConvertInput(TrappedProcedure& proc, int i, Input& in) {
   });
   Step(proc, 142, [] { WriteMarker(); });
   QStringList leftovers;
-  Step(proc, 144, [&] { leftovers = ListFilesInFolder(pages_folder_, kPagePattern); });
+  Step(proc, 144, [&] { leftovers = ListFilesInFolder(Under(pages_folder_, {}), kPagePattern); });
   for (const QString& name : leftovers) {
     QString path;
     Step(proc, 148, [&] { path = Under(pages_folder_, name); });
@@ -192,8 +192,9 @@ void ConversionJob::ConvertInput(TrappedProcedure& proc, int i, Input& in) {
   RunTool(
       proc, kSplitLines, kTiffsplitTool, kSplitScript,
       [&] { return SplitArguments(in.staged, Under(pages_folder_, kPagePrefix)); }, &split_reason);
-  Step(proc, 182,
-       [&] { in.pages = SortedPageNames(ListFilesInFolder(pages_folder_, kPagePattern)); });
+  Step(proc, 182, [&] {
+    in.pages = SortedPageNames(ListFilesInFolder(Under(pages_folder_, {}), kPagePattern));
+  });
   if (in.pages.isEmpty()) {
     in.Note(split_reason.isEmpty() ? QStringLiteral("no page could be read") : split_reason);
   }
