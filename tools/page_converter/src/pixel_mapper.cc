@@ -31,8 +31,11 @@ std::vector<uint8_t> ReadPalette(const TiffFile& file, uint16_t bits) {
   return palette;
 }
 
+// value / 255, rounded, for value up to 255 * 255.
+uint32_t Div255(uint32_t value) { return (value + 128 + ((value + 128) >> 8)) >> 8; }
+
 uint8_t Blend(uint8_t color, uint8_t alpha) {
-  return static_cast<uint8_t>((color * alpha + 255 * (255 - alpha) + 127) / 255);
+  return static_cast<uint8_t>(Div255(color * alpha + 255 * (255 - alpha)));
 }
 
 }  // namespace
@@ -69,6 +72,10 @@ PixelMapper::PixelMapper(const TiffFile& file, const PageInfo& page, const Sampl
     cmyk_.resize(size_t{page.width} * 4);
   }
   used_ = page.color_channels + (page.alpha != Alpha::kNone ? 1 : 0);
+  if (plain_unsigned && page.bits == 8 && gray_or_rgb && !page.separate_planes &&
+      page.alpha != Alpha::kNone) {
+    kind_ = Kind::kAlpha8;
+  }
   // Gray and RGB without alpha are already what the encoder wants once scaled.
   unpack_to_output_ =
       used_ == static_cast<size_t>(page.out_components) &&
@@ -85,6 +92,10 @@ const uint8_t* PixelMapper::Map(const uint8_t* const* planes) {
       std::memcpy(&out_[i * 8], bilevel_[planes[0][i]].data(), 8);
     for (uint32_t x = whole * 8; x < page_.width; ++x)
       out_[x] = bilevel_[planes[0][whole]][x - whole * 8];
+    return out_.data();
+  }
+  if (kind_ == Kind::kAlpha8) {
+    FlattenAlpha8(planes[0]);
     return out_.data();
   }
   if (kind_ == Kind::kPalette8) {
@@ -157,6 +168,31 @@ void PixelMapper::MapColor(uint8_t* out) {
       return;
     default:
       throw ConvertError("unsupported photometric interpretation");
+  }
+}
+
+void PixelMapper::FlattenAlpha8(const uint8_t* row) {
+  const size_t width = page_.width;
+  const size_t samples = page_.samples;
+  const int components = page_.out_components;
+  const uint8_t* alpha = row + page_.color_channels;
+  uint8_t* out = out_.data();
+  if (page_.alpha == Alpha::kAssociated) {
+    for (size_t x = 0; x < width; ++x) {
+      const uint32_t white = 255 - alpha[x * samples];
+      for (int c = 0; c < components; ++c) {
+        const uint32_t value = row[x * samples + c] + white;
+        out[x * components + c] = static_cast<uint8_t>(value > 255 ? 255 : value);
+      }
+    }
+    return;
+  }
+  for (size_t x = 0; x < width; ++x) {
+    const uint32_t a = alpha[x * samples];
+    const uint32_t white = 255 * (255 - a);
+    for (int c = 0; c < components; ++c) {
+      out[x * components + c] = static_cast<uint8_t>(Div255(row[x * samples + c] * a + white));
+    }
   }
 }
 

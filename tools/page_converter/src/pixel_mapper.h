@@ -24,12 +24,14 @@ class PixelMapper {
   const uint8_t* Map(const uint8_t* const* planes);
 
  private:
-  enum class Kind { kCopy, kBilevel, kPalette8, kGeneric };
+  enum class Kind { kCopy, kBilevel, kPalette8, kAlpha8, kGeneric };
 
   // Unpacks the samples that matter, used_ per pixel, into `out`.
   void Normalize(const uint8_t* const* planes, uint8_t* out);
   void MapColor(uint8_t* out);
   void FlattenAlpha(uint8_t* out);
+  // 8-bit gray or RGB with alpha, straight from the row: one pass.
+  void FlattenAlpha8(const uint8_t* row);
 
   const PageInfo& page_;
   SampleLayout layout_;
