@@ -158,6 +158,10 @@ void WaitControl::Kill() {
 int ShellOpenAndWait(const QString& file, int& window_state, const QString& folder,
                      WaitControl* control) {
   window_state = NormalizedWindowState(window_state);
+  if (control != nullptr) {
+    control->timed_out_ = false;
+    control->error_output_.clear();
+  }
   QProcess process;
   try {
     ShellOpen(process, file, window_state, QString(), folder, QStringLiteral("open"));
@@ -175,7 +179,6 @@ int ShellOpenAndWait(const QString& file, int& window_state, const QString& fold
   limit.setSingleShot(true);
   if (control != nullptr) {
     control->running_ = &process;
-    control->timed_out_ = false;
     QObject::connect(&limit, &QTimer::timeout, [control] {
       control->timed_out_ = true;
       control->Kill();

@@ -126,6 +126,10 @@ TEST_F(ShellOpenAndWaitTest, TimeLimitKillsTheProcessGroup) {
   EXPECT_EQ(ShellOpenAndWait(script, dir.path(), &control), -1);
   EXPECT_TRUE(control.timed_out());
   EXPECT_FALSE(control.stopped());
+  // The next wait starts afresh, also when its script cannot even be started.
+  EXPECT_EQ(ShellOpenAndWait(dir.File(QStringLiteral("none.sh")), dir.path(), &control),
+            -2147221451);
+  EXPECT_FALSE(control.timed_out());
 }
 
 TEST_F(ShellOpenAndWaitTest, StopEndsTheWaitAndLaterWaits) {
