@@ -47,7 +47,9 @@ TEST_F(DesktopTest, KeepsItsProportionsWhenScaled) {
   const QPixmap picture = f.grab();
   EXPECT_EQ(picture.size(), QSize(qRound(536 * ratio), qRound(543 * ratio)));
   const QString scale = QString::fromLocal8Bit(qgetenv("QT_SCALE_FACTOR"));
-  if (!scale.isEmpty()) EXPECT_DOUBLE_EQ(ratio, scale.toDouble());
+  if (!scale.isEmpty()) {
+    EXPECT_DOUBLE_EQ(ratio, scale.toDouble());
+  }
 }
 
 TEST_F(DesktopTest, EveryControlHasAnAccessibleName) {
