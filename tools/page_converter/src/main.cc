@@ -27,6 +27,10 @@ int main(int argc, char** argv) {
   } catch (const std::exception& error) {
     reason = error.what();
   }
+  // Callers read exactly one line.
+  for (char& c : reason) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
   std::fprintf(stderr, "nconvert: %s: %s\n", options->input.c_str(), reason.c_str());
   return 1;
 }
