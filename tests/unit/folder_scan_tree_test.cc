@@ -12,6 +12,7 @@
 #include "filelist/folder_scan.h"
 #include "support/scripted_prompts.h"
 #include "support/temp_dir.h"
+#include "support/unprivileged_child.h"
 
 namespace halcyra::test {
 namespace {
@@ -184,31 +185,11 @@ TEST_F(FolderScanTest, DeniedListingIsDroppedAndTheScanGoesOn) {
   ASSERT_TRUE(QFile::setPermissions(tree.path(), open));
   ASSERT_TRUE(QFile::setPermissions(tree.File("denied"), QFile::ExeOwner | QFile::ExeGroup |
                                                              QFile::ExeOther | QFile::WriteOwner));
-  QProcess child;
-  QStringList arguments{"--gtest_filter=FolderScanChild.ScanAndPrint"};
-  QString program = QCoreApplication::applicationFilePath();
-  if (::geteuid() == 0) {
-    // The temporary folders above the tree must let the unprivileged user through.
-    for (QDir dir(tree.path()); !dir.isRoot(); dir.cdUp()) {
-      if (dir.path() == QDir::tempPath()) break;
-      QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther);
-    }
-    arguments =
-        QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + arguments;
-    program = QStringLiteral("setpriv");
-  }
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(kChildRoot, Root());
-  env.remove("XDG_CONFIG_HOME");
-  env.remove("XDG_DATA_HOME");
-  env.remove("XDG_CACHE_HOME");
-  env.insert("HOME", QDir::tempPath());
-  child.setProcessEnvironment(env);
-  child.start(program, arguments);
-  ASSERT_TRUE(child.waitForFinished(60000));
-  const QString output = QString::fromUtf8(child.readAllStandardOutput());
-  ASSERT_EQ(child.exitCode(), 0) << output.toStdString()
-                                 << child.readAllStandardError().toStdString();
+  const ChildResult child = RunTestAsUnprivilegedChild(
+      QStringLiteral("FolderScanChild.ScanAndPrint"), tree.path(), {{kChildRoot, Root()}});
+  ASSERT_TRUE(child.finished);
+  const QString& output = child.output;
+  ASSERT_EQ(child.exit_code, 0) << output.toStdString() << child.errors.toStdString();
   QStringList folders;
   QString probe, prompt_count, uid;
   for (const QString& line : output.split('\n')) {

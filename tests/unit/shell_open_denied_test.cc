@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "support/temp_dir.h"
+#include "support/unprivileged_child.h"
 #include "sys/runtime_error.h"
 #include "sys/shell_open.h"
 
@@ -36,32 +37,11 @@ TEST(ShellOpenDeniedTest, UnreadableScriptIsAPermissionFailure) {
   test::TempDir dir;
   const QString script = dir.Write(QStringLiteral("secret.sh"), "exit 0\n");
   ASSERT_TRUE(QFile::setPermissions(script, QFileDevice::Permissions()));
-  QString program = QCoreApplication::applicationFilePath();
-  QStringList arguments{QStringLiteral("--gtest_filter=ShellOpenDeniedChild.OpenAndPrint")};
-  if (::geteuid() == 0) {
-    // The folders above the script must let the unprivileged user through.
-    for (QDir up(dir.path()); !up.isRoot(); up.cdUp()) {
-      if (up.path() == QDir::tempPath()) break;
-      QFile::setPermissions(up.path(), QFile::permissions(up.path()) | QFile::ExeOther);
-    }
-    arguments = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                            QStringLiteral("--clear-groups"), program} +
-                arguments;
-    program = QStringLiteral("setpriv");
-  }
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(kChildScript, script);
-  env.remove(QStringLiteral("XDG_CONFIG_HOME"));
-  env.remove(QStringLiteral("XDG_DATA_HOME"));
-  env.remove(QStringLiteral("XDG_CACHE_HOME"));
-  env.insert(QStringLiteral("HOME"), QDir::tempPath());
-  QProcess child;
-  child.setProcessEnvironment(env);
-  child.start(program, arguments);
-  ASSERT_TRUE(child.waitForFinished(60000));
-  const QString output = QString::fromUtf8(child.readAllStandardOutput());
-  ASSERT_EQ(child.exitCode(), 0) << output.toStdString()
-                                 << child.readAllStandardError().toStdString();
+  const test::ChildResult child = test::RunTestAsUnprivilegedChild(
+      QStringLiteral("ShellOpenDeniedChild.OpenAndPrint"), dir.path(), {{kChildScript, script}});
+  ASSERT_TRUE(child.finished);
+  const QString& output = child.output;
+  ASSERT_EQ(child.exit_code, 0) << output.toStdString() << child.errors.toStdString();
   EXPECT_FALSE(output.contains(QStringLiteral("OPEN:UID 0\n"))) << output.toStdString();
   EXPECT_TRUE(output.contains(QStringLiteral("OPEN:WAIT %1\n").arg(WaitResultForFailure(75))))
       << output.toStdString();
