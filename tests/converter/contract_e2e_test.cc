@@ -19,15 +19,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TiffSpec SmallRgb() {
-  TiffSpec spec;
-  spec.compression = COMPRESSION_LZW;
-  spec.pixel = [](uint32_t x, uint32_t y, double* s) {
+PageRecipe SmallRgb() {
+  PageRecipe recipe;
+  recipe.compression = COMPRESSION_LZW;
+  recipe.pixel = [](uint32_t x, uint32_t y, double* s) {
     s[0] = x * 5;
     s[1] = y * 7;
     s[2] = 128;
   };
-  return spec;
+  return recipe;
 }
 
 void WriteSmallTiff(const fs::path& path) {
@@ -98,17 +98,17 @@ TEST(ContractTest, RefusesBadInputsCleanly) {
       {"missing.tif", [](const fs::path&) {}, "no such file"},
       {"wide.tif",
        [](const fs::path& p) {
-         TiffSpec spec;
-         spec.width = 70000;
-         spec.height = 20;
-         spec.rows_per_strip = 20;
-         spec.photometric = PHOTOMETRIC_MINISWHITE;
-         spec.samples = 1;
-         spec.bits = 1;
-         spec.compression = COMPRESSION_CCITTFAX4;
-         spec.pixel = [](uint32_t, uint32_t, double* s) { s[0] = 0; };
+         PageRecipe recipe;
+         recipe.width = 70000;
+         recipe.height = 20;
+         recipe.rows_per_strip = 20;
+         recipe.photometric = PHOTOMETRIC_MINISWHITE;
+         recipe.samples = 1;
+         recipe.bits = 1;
+         recipe.compression = COMPRESSION_CCITTFAX4;
+         recipe.pixel = [](uint32_t, uint32_t, double* s) { s[0] = 0; };
          std::string error;
-         ASSERT_TRUE(WriteTiff(p, {spec}, &error)) << error;
+         ASSERT_TRUE(WriteTiff(p, {recipe}, &error)) << error;
        },
        "page is 70000 x 20 pixels; JPEG allows at most 65535 per side"},
   };
@@ -126,13 +126,13 @@ TEST(ContractTest, DataPastTheEndFailsMidPageWithNoPartialOutput) {
   // Many strips, the later ones pointing past the end of the file: the encoder
   // has written part of the JPEG when decoding fails.
   TempFolder folder;
-  TiffSpec spec = SmallRgb();
-  spec.width = 256;
-  spec.height = 256;
-  spec.compression = COMPRESSION_NONE;
-  spec.pixel = [](uint32_t x, uint32_t y, double* s) { s[0] = s[1] = s[2] = (x ^ y) & 255; };
+  PageRecipe recipe = SmallRgb();
+  recipe.width = 256;
+  recipe.height = 256;
+  recipe.compression = COMPRESSION_NONE;
+  recipe.pixel = [](uint32_t x, uint32_t y, double* s) { s[0] = s[1] = s[2] = (x ^ y) & 255; };
   std::string error;
-  ASSERT_TRUE(WriteTiff(folder / "big.tif", {spec}, &error)) << error;
+  ASSERT_TRUE(WriteTiff(folder / "big.tif", {recipe}, &error)) << error;
   std::vector<uint8_t> bytes = ReadBytes(folder / "big.tif");
   ASSERT_TRUE(PatchLongArray(&bytes, TIFFTAG_STRIPOFFSETS, 24,
                              static_cast<uint32_t>(bytes.size() + 100000)));

@@ -17,19 +17,19 @@ namespace halcyra::converter {
 namespace {
 
 using testing::TempFolder;
-using testing::TiffSpec;
+using testing::PageRecipe;
 
-TiffSpec GrayPage(uint32_t width, uint32_t height, uint8_t value) {
-  TiffSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.photometric = PHOTOMETRIC_MINISBLACK;
-  spec.samples = 1;
-  spec.pixel = [value](uint32_t, uint32_t, double* s) { s[0] = value; };
-  return spec;
+PageRecipe GrayPage(uint32_t width, uint32_t height, uint8_t value) {
+  PageRecipe recipe;
+  recipe.width = width;
+  recipe.height = height;
+  recipe.photometric = PHOTOMETRIC_MINISBLACK;
+  recipe.samples = 1;
+  recipe.pixel = [value](uint32_t, uint32_t, double* s) { s[0] = value; };
+  return recipe;
 }
 
-std::vector<uint8_t> MakeTiff(const std::vector<TiffSpec>& pages) {
+std::vector<uint8_t> MakeTiff(const std::vector<PageRecipe>& pages) {
   TempFolder folder;
   std::string error;
   EXPECT_TRUE(testing::WriteTiff(folder / "f.tif", pages, &error)) << error;
@@ -54,9 +54,9 @@ TEST(EncodePageTest, TakesOnlyTheFirstPage) {
 }
 
 TEST(EncodePageTest, QualityChangesTheOutput) {
-  TiffSpec spec = GrayPage(64, 64, 0);
-  spec.pixel = [](uint32_t x, uint32_t y, double* s) { s[0] = (x * 37 + y * 91) % 256; };
-  const std::vector<uint8_t> tiff = MakeTiff({spec});
+  PageRecipe recipe = GrayPage(64, 64, 0);
+  recipe.pixel = [](uint32_t x, uint32_t y, double* s) { s[0] = (x * 37 + y * 91) % 256; };
+  const std::vector<uint8_t> tiff = MakeTiff({recipe});
   const std::vector<uint8_t> low = Encode(tiff, 10);
   const std::vector<uint8_t> high = Encode(tiff, 100);
   EXPECT_LT(low.size() * 2, high.size());
@@ -64,11 +64,11 @@ TEST(EncodePageTest, QualityChangesTheOutput) {
 
 TEST(EncodePageTest, RefusesJpegImpossibleSizesBeforeDecoding) {
   // 70000 x 20 bilevel pixels is small on disk; the refusal must come from the size check.
-  TiffSpec spec = GrayPage(70000, 20, 0);
-  spec.bits = 1;
-  spec.rows_per_strip = 20;
-  spec.compression = COMPRESSION_CCITTFAX4;
-  const std::vector<uint8_t> tiff = MakeTiff({spec});
+  PageRecipe recipe = GrayPage(70000, 20, 0);
+  recipe.bits = 1;
+  recipe.rows_per_strip = 20;
+  recipe.compression = COMPRESSION_CCITTFAX4;
+  const std::vector<uint8_t> tiff = MakeTiff({recipe});
   try {
     Encode(tiff, 85);
     FAIL() << "no error";
@@ -131,10 +131,10 @@ TEST(EncodePageTest, HandMadePageDecodes) {
 }
 
 TEST(EncodePageTest, DamagedStripDataIsAnErrorNotACrash) {
-  TiffSpec spec = GrayPage(64, 64, 0);
-  spec.compression = COMPRESSION_LZW;
-  spec.pixel = [](uint32_t x, uint32_t y, double* s) { s[0] = (x * y) % 256; };
-  std::vector<uint8_t> tiff = MakeTiff({spec});
+  PageRecipe recipe = GrayPage(64, 64, 0);
+  recipe.compression = COMPRESSION_LZW;
+  recipe.pixel = [](uint32_t x, uint32_t y, double* s) { s[0] = (x * y) % 256; };
+  std::vector<uint8_t> tiff = MakeTiff({recipe});
   // The LZW data follow the 8-byte header; scramble them.
   for (size_t i = 8; i < 200 && i < tiff.size(); ++i) tiff[i] = static_cast<uint8_t>(i * 77);
   EXPECT_THROW(Encode(tiff, 85), ConvertError);
@@ -143,11 +143,11 @@ TEST(EncodePageTest, DamagedStripDataIsAnErrorNotACrash) {
 TEST(EncodePageTest, FailingAfterMuchOutputIsAnErrorNotACrash) {
   // Noise compresses badly, so the JPEG has grown well past its first buffer
   // when a later strip turns out to lie outside the data.
-  TiffSpec spec = GrayPage(512, 512, 0);
-  spec.pixel = [](uint32_t x, uint32_t y, double* s) {
+  PageRecipe recipe = GrayPage(512, 512, 0);
+  recipe.pixel = [](uint32_t x, uint32_t y, double* s) {
     s[0] = (x * 2654435761u ^ y * 40503u) % 256;
   };
-  std::vector<uint8_t> tiff = MakeTiff({spec});
+  std::vector<uint8_t> tiff = MakeTiff({recipe});
   ASSERT_TRUE(testing::PatchLongArray(&tiff, TIFFTAG_STRIPOFFSETS, 60, 0x7fffffff));
   try {
     Encode(tiff, 100);

@@ -14,22 +14,22 @@
 namespace halcyra::converter::testing {
 namespace {
 
-TiffSpec Flat(uint16_t photometric, std::vector<double> samples) {
-  TiffSpec spec;
-  spec.width = 32;
-  spec.height = 24;
-  spec.photometric = photometric;
-  spec.samples = static_cast<uint16_t>(samples.size());
-  spec.pixel = [samples](uint32_t, uint32_t, double* s) {
+PageRecipe Flat(uint16_t photometric, std::vector<double> samples) {
+  PageRecipe recipe;
+  recipe.width = 32;
+  recipe.height = 24;
+  recipe.photometric = photometric;
+  recipe.samples = static_cast<uint16_t>(samples.size());
+  recipe.pixel = [samples](uint32_t, uint32_t, double* s) {
     for (size_t i = 0; i < samples.size(); ++i) s[i] = samples[i];
   };
-  return spec;
+  return recipe;
 }
 
-DecodedJpeg ConvertSpec(const TiffSpec& spec) {
+DecodedJpeg ConvertSpec(const PageRecipe& recipe) {
   TempFolder folder;
   std::string error;
-  EXPECT_TRUE(WriteTiff(folder / "m.tif", {spec}, &error)) << error;
+  EXPECT_TRUE(WriteTiff(folder / "m.tif", {recipe}, &error)) << error;
   const ProgramResult run = RunConverter({"-q", "90", "-out", "jpeg", (folder / "m.tif").string()});
   EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
   return DecodeJpegFile(folder / "m.jpg");
@@ -101,12 +101,12 @@ TEST(MetadataTest, ResolutionBecomesJfifDensity) {
       {200, 100, RESUNIT_INCH, 6, 1, 100, 200},  // turned page, turned density
   };
   for (const auto& c : cases) {
-    TiffSpec spec = Flat(PHOTOMETRIC_MINISBLACK, {128});
-    spec.x_resolution = c.x;
-    spec.y_resolution = c.y;
-    spec.resolution_unit = c.unit;
-    spec.orientation = c.orientation;
-    const DecodedJpeg jpeg = ConvertSpec(spec);
+    PageRecipe recipe = Flat(PHOTOMETRIC_MINISBLACK, {128});
+    recipe.x_resolution = c.x;
+    recipe.y_resolution = c.y;
+    recipe.resolution_unit = c.unit;
+    recipe.orientation = c.orientation;
+    const DecodedJpeg jpeg = ConvertSpec(recipe);
     ASSERT_TRUE(jpeg.ok) << jpeg.error;
     EXPECT_EQ(jpeg.density_unit, c.want_unit) << c.x;
     EXPECT_EQ(jpeg.x_density, c.want_x) << c.x;
@@ -122,11 +122,11 @@ TEST(MetadataTest, NoResolutionGivesSquarePixels) {
 }
 
 TEST(MetadataTest, ProfilesThatDescribeTheOutputAreEmbedded) {
-  TiffSpec rgb = Flat(PHOTOMETRIC_RGB, {10, 200, 30});
+  PageRecipe rgb = Flat(PHOTOMETRIC_RGB, {10, 200, 30});
   rgb.icc = SrgbProfile();
-  TiffSpec gray = Flat(PHOTOMETRIC_MINISBLACK, {90});
+  PageRecipe gray = Flat(PHOTOMETRIC_MINISBLACK, {90});
   gray.icc = GrayProfile();
-  TiffSpec gray_with_rgb_profile = Flat(PHOTOMETRIC_MINISBLACK, {90});
+  PageRecipe gray_with_rgb_profile = Flat(PHOTOMETRIC_MINISBLACK, {90});
   gray_with_rgb_profile.icc = SrgbProfile();
 
   const DecodedJpeg rgb_jpeg = ConvertSpec(rgb);
@@ -143,7 +143,7 @@ TEST(MetadataTest, ProfilesThatDescribeTheOutputAreEmbedded) {
 }
 
 TEST(MetadataTest, CmykGoesThroughItsOwnProfile) {
-  TiffSpec cyan = Flat(PHOTOMETRIC_SEPARATED, {255, 0, 0, 0});
+  PageRecipe cyan = Flat(PHOTOMETRIC_SEPARATED, {255, 0, 0, 0});
   cyan.ink_set = INKSET_CMYK;
   const DecodedJpeg naive = ConvertSpec(cyan);
   ASSERT_TRUE(naive.ok);
@@ -159,7 +159,7 @@ TEST(MetadataTest, CmykGoesThroughItsOwnProfile) {
   EXPECT_LT(profiled.At(10, 10)[2], 60);
   EXPECT_TRUE(profiled.icc.empty()) << "a CMYK profile does not describe RGB output";
 
-  TiffSpec paper = Flat(PHOTOMETRIC_SEPARATED, {0, 0, 0, 0});
+  PageRecipe paper = Flat(PHOTOMETRIC_SEPARATED, {0, 0, 0, 0});
   paper.ink_set = INKSET_CMYK;
   paper.icc = cyan.icc;
   const DecodedJpeg white = ConvertSpec(paper);
@@ -170,18 +170,18 @@ TEST(MetadataTest, CmykGoesThroughItsOwnProfile) {
 TEST(MetadataTest, LogLuvPagesComeOutAsNeutralRgb) {
   // Equal-energy grays (X = Y = Z; neutral under libtiff's LogLuv matrix):
   // a dark left half and a light right half.
-  TiffSpec spec;
-  spec.width = 32;
-  spec.height = 16;
-  spec.photometric = PHOTOMETRIC_LOGLUV;
-  spec.compression = COMPRESSION_SGILOG;
-  spec.bits = 32;
-  spec.sample_format = SAMPLEFORMAT_IEEEFP;
-  spec.pixel = [](uint32_t x, uint32_t, double* s) {
+  PageRecipe recipe;
+  recipe.width = 32;
+  recipe.height = 16;
+  recipe.photometric = PHOTOMETRIC_LOGLUV;
+  recipe.compression = COMPRESSION_SGILOG;
+  recipe.bits = 32;
+  recipe.sample_format = SAMPLEFORMAT_IEEEFP;
+  recipe.pixel = [](uint32_t x, uint32_t, double* s) {
     const double luminance = x < 16 ? 0.05 : 0.6;
     s[0] = s[1] = s[2] = luminance;
   };
-  const DecodedJpeg jpeg = ConvertSpec(spec);
+  const DecodedJpeg jpeg = ConvertSpec(recipe);
   ASSERT_TRUE(jpeg.ok) << jpeg.error;
   ASSERT_EQ(jpeg.components, 3);
   const uint8_t* dark = jpeg.At(4, 8);

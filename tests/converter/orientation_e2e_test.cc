@@ -49,42 +49,42 @@ struct Case {
   Layout layout;
 };
 
-TiffSpec SpecFor(const Case& c) {
-  TiffSpec spec;
-  spec.width = kWidth;
-  spec.height = kHeight;
-  spec.orientation = c.orientation;
+PageRecipe SpecFor(const Case& c) {
+  PageRecipe recipe;
+  recipe.width = kWidth;
+  recipe.height = kHeight;
+  recipe.orientation = c.orientation;
   switch (c.layout) {
     case Layout::kRgbStrips:
-      spec.pixel = [](uint32_t x, uint32_t y, double* s) {
+      recipe.pixel = [](uint32_t x, uint32_t y, double* s) {
         const Rgb color = ColorAt(x, y);
         for (int i = 0; i < 3; ++i) s[i] = color[i];
       };
       break;
     case Layout::kGrayTiles:
-      spec.photometric = PHOTOMETRIC_MINISBLACK;
-      spec.samples = 1;
-      spec.tile_side = 16;
-      spec.pixel = [](uint32_t x, uint32_t y, double* s) { s[0] = ColorAt(x, y)[0]; };
+      recipe.photometric = PHOTOMETRIC_MINISBLACK;
+      recipe.samples = 1;
+      recipe.tile_side = 16;
+      recipe.pixel = [](uint32_t x, uint32_t y, double* s) { s[0] = ColorAt(x, y)[0]; };
       break;
     case Layout::kYCbCrFallback:
-      spec.photometric = PHOTOMETRIC_YCBCR;
-      spec.ycbcr_subsampling = 1;
-      spec.pixel = [](uint32_t x, uint32_t y, double* s) {
+      recipe.photometric = PHOTOMETRIC_YCBCR;
+      recipe.ycbcr_subsampling = 1;
+      recipe.pixel = [](uint32_t x, uint32_t y, double* s) {
         s[0] = ColorAt(x, y)[1];  // gray: Y only, neutral chroma
         s[1] = s[2] = 128;
       };
       break;
     case Layout::kBilevelOneStrip:
-      spec.photometric = PHOTOMETRIC_MINISBLACK;
-      spec.samples = 1;
-      spec.bits = 1;
-      spec.rows_per_strip = kHeight;
-      spec.compression = COMPRESSION_CCITTFAX4;
-      spec.pixel = [](uint32_t x, uint32_t y, double* s) { s[0] = ColorAt(x, y)[0] > 127 ? 1 : 0; };
+      recipe.photometric = PHOTOMETRIC_MINISBLACK;
+      recipe.samples = 1;
+      recipe.bits = 1;
+      recipe.rows_per_strip = kHeight;
+      recipe.compression = COMPRESSION_CCITTFAX4;
+      recipe.pixel = [](uint32_t x, uint32_t y, double* s) { s[0] = ColorAt(x, y)[0] > 127 ? 1 : 0; };
       break;
   }
-  return spec;
+  return recipe;
 }
 
 uint8_t ExpectedFirstComponent(Layout layout, uint32_t x, uint32_t y) {

@@ -15,7 +15,7 @@ namespace halcyra::converter::testing {
 using SampleFunction = std::function<void(uint32_t x, uint32_t y, double* samples)>;
 
 // A small TIFF page described field by field, written with libtiff.
-struct TiffSpec {
+struct PageRecipe {
   uint32_t width = 48;
   uint32_t height = 32;
   uint16_t photometric = PHOTOMETRIC_RGB;
@@ -44,7 +44,7 @@ struct TiffSpec {
 
 // Writes `pages` (each one directory) to `path`. Returns false and names the
 // problem in `error` when libtiff refuses.
-bool WriteTiff(const std::filesystem::path& path, const std::vector<TiffSpec>& pages,
+bool WriteTiff(const std::filesystem::path& path, const std::vector<PageRecipe>& pages,
                std::string* error);
 
 }  // namespace halcyra::converter::testing

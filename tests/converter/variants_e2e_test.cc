@@ -18,7 +18,7 @@ namespace {
 
 struct Variant {
   std::string name;
-  std::function<TiffSpec()> make;
+  std::function<PageRecipe()> make;
   int components;  // expected in the JPEG
   // Expected output at display pixel (x, y); gray pages use element 0.
   std::function<Rgb(uint32_t, uint32_t)> expected;
@@ -31,69 +31,69 @@ void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.name; 
 
 Rgb Gray(uint8_t g) { return {g, g, g}; }
 
-TiffSpec Rgb8(uint16_t compression = COMPRESSION_NONE) {
-  TiffSpec spec;
-  spec.compression = compression;
-  spec.pixel = [](uint32_t x, uint32_t y, double* s) {
+PageRecipe Rgb8(uint16_t compression = COMPRESSION_NONE) {
+  PageRecipe recipe;
+  recipe.compression = compression;
+  recipe.pixel = [](uint32_t x, uint32_t y, double* s) {
     const Rgb c = ColorAt(x, y);
     for (int i = 0; i < 3; ++i) s[i] = c[i];
   };
-  return spec;
+  return recipe;
 }
 
-TiffSpec GrayPage(uint16_t bits, std::function<double(uint8_t)> store) {
-  TiffSpec spec;
-  spec.photometric = PHOTOMETRIC_MINISBLACK;
-  spec.samples = 1;
-  spec.bits = bits;
-  spec.pixel = [store](uint32_t x, uint32_t y, double* s) { s[0] = store(GrayAt(x, y)); };
-  return spec;
+PageRecipe GrayPage(uint16_t bits, std::function<double(uint8_t)> store) {
+  PageRecipe recipe;
+  recipe.photometric = PHOTOMETRIC_MINISBLACK;
+  recipe.samples = 1;
+  recipe.bits = bits;
+  recipe.pixel = [store](uint32_t x, uint32_t y, double* s) { s[0] = store(GrayAt(x, y)); };
+  return recipe;
 }
 
-TiffSpec Bilevel(uint16_t photometric, uint16_t compression, uint16_t fill_order) {
-  TiffSpec spec;
-  spec.photometric = photometric;
-  spec.samples = 1;
-  spec.bits = 1;
-  spec.compression = compression;
-  spec.fill_order = fill_order;
+PageRecipe Bilevel(uint16_t photometric, uint16_t compression, uint16_t fill_order) {
+  PageRecipe recipe;
+  recipe.photometric = photometric;
+  recipe.samples = 1;
+  recipe.bits = 1;
+  recipe.compression = compression;
+  recipe.fill_order = fill_order;
   const bool ink_is_one = photometric == PHOTOMETRIC_MINISWHITE;
-  spec.pixel = [ink_is_one](uint32_t x, uint32_t y, double* s) {
+  recipe.pixel = [ink_is_one](uint32_t x, uint32_t y, double* s) {
     s[0] = InkAt(x, y) == ink_is_one ? 1 : 0;
   };
-  return spec;
+  return recipe;
 }
 
 Rgb PaletteColor(uint32_t x, uint32_t y, uint16_t bits) {
   return kColors[BlockIndex(x, y) % (1 << bits)];
 }
 
-TiffSpec Palette(uint16_t bits) {
-  TiffSpec spec;
-  spec.photometric = PHOTOMETRIC_PALETTE;
-  spec.samples = 1;
-  spec.bits = bits;
+PageRecipe Palette(uint16_t bits) {
+  PageRecipe recipe;
+  recipe.photometric = PHOTOMETRIC_PALETTE;
+  recipe.samples = 1;
+  recipe.bits = bits;
   const size_t entries = size_t{1} << bits;
-  spec.colormap.assign(entries * 3, 0);
+  recipe.colormap.assign(entries * 3, 0);
   for (size_t i = 0; i < entries; ++i) {
-    for (int c = 0; c < 3; ++c) spec.colormap[c * entries + i] = kColors[i % 8][c] * 257;
+    for (int c = 0; c < 3; ++c) recipe.colormap[c * entries + i] = kColors[i % 8][c] * 257;
   }
-  spec.pixel = [bits](uint32_t x, uint32_t y, double* s) { s[0] = BlockIndex(x, y) % (1 << bits); };
-  return spec;
+  recipe.pixel = [bits](uint32_t x, uint32_t y, double* s) { s[0] = BlockIndex(x, y) % (1 << bits); };
+  return recipe;
 }
 
-TiffSpec Rgba(uint16_t extra) {
-  TiffSpec spec = Rgb8(COMPRESSION_LZW);
-  spec.samples = 4;
-  spec.extra_sample = extra;
-  spec.pixel = [extra](uint32_t x, uint32_t y, double* s) {
+PageRecipe Rgba(uint16_t extra) {
+  PageRecipe recipe = Rgb8(COMPRESSION_LZW);
+  recipe.samples = 4;
+  recipe.extra_sample = extra;
+  recipe.pixel = [extra](uint32_t x, uint32_t y, double* s) {
     const Rgb c = ColorAt(x, y);
     const double a = AlphaAt(x, y);
     for (int i = 0; i < 3; ++i)
       s[i] = extra == EXTRASAMPLE_ASSOCALPHA ? std::round(c[i] * a / 255) : c[i];
     s[3] = a;
   };
-  return spec;
+  return recipe;
 }
 
 // Colour over white, as a reader that flattens is expected to show it.
@@ -105,38 +105,38 @@ Rgb OverWhite(uint32_t x, uint32_t y) {
   return out;
 }
 
-TiffSpec Cmyk() {
-  TiffSpec spec;
-  spec.photometric = PHOTOMETRIC_SEPARATED;
-  spec.samples = 4;
-  spec.ink_set = INKSET_CMYK;
-  spec.pixel = [](uint32_t x, uint32_t y, double* s) {
+PageRecipe Cmyk() {
+  PageRecipe recipe;
+  recipe.photometric = PHOTOMETRIC_SEPARATED;
+  recipe.samples = 4;
+  recipe.ink_set = INKSET_CMYK;
+  recipe.pixel = [](uint32_t x, uint32_t y, double* s) {
     const Rgb c = ColorAt(x, y);
     const bool black = c == Rgb{0, 0, 0};
     for (int i = 0; i < 3; ++i) s[i] = black ? 0 : 255 - c[i];
     s[3] = black ? 255 : 0;
   };
-  return spec;
+  return recipe;
 }
 
-TiffSpec YCbCr() {
-  TiffSpec spec = Rgb8();
-  spec.photometric = PHOTOMETRIC_YCBCR;
-  spec.ycbcr_subsampling = 1;
-  spec.pixel = [](uint32_t x, uint32_t y, double* s) {
+PageRecipe YCbCr() {
+  PageRecipe recipe = Rgb8();
+  recipe.photometric = PHOTOMETRIC_YCBCR;
+  recipe.ycbcr_subsampling = 1;
+  recipe.pixel = [](uint32_t x, uint32_t y, double* s) {
     const Rgb c = ColorAt(x, y);
     const double luma = 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2];
     s[0] = luma;
     s[1] = std::clamp((c[2] - luma) / 1.772 + 128, 0.0, 255.0);
     s[2] = std::clamp((c[0] - luma) / 1.402 + 128, 0.0, 255.0);
   };
-  return spec;
+  return recipe;
 }
 
 template <typename F>
-TiffSpec With(TiffSpec spec, F change) {
-  change(spec);
-  return spec;
+PageRecipe With(PageRecipe recipe, F change) {
+  change(recipe);
+  return recipe;
 }
 
 Rgb ColorExpected(uint32_t x, uint32_t y) { return ColorAt(x, y); }
@@ -144,7 +144,7 @@ Rgb GrayExpected(uint32_t x, uint32_t y) { return Gray(GrayAt(x, y)); }
 Rgb BilevelExpected(uint32_t x, uint32_t y) { return Gray(InkAt(x, y) ? 0 : 255); }
 
 std::vector<Variant> Variants() {
-  const auto lzw2 = [](TiffSpec& s) {
+  const auto lzw2 = [](PageRecipe& s) {
     s.compression = COMPRESSION_LZW;
     s.predictor = 2;
   };
@@ -153,18 +153,18 @@ std::vector<Variant> Variants() {
       {"rgb8_lzw_predictor", [=] { return With(Rgb8(), lzw2); }, 3, ColorExpected},
       {"rgb8_deflate_separate",
        [] {
-         return With(Rgb8(COMPRESSION_ADOBE_DEFLATE), [](TiffSpec& s) {
+         return With(Rgb8(COMPRESSION_ADOBE_DEFLATE), [](PageRecipe& s) {
            s.planar = PLANARCONFIG_SEPARATE;
            s.predictor = 2;
          });
        },
        3, ColorExpected},
       {"rgb8_packbits_one_strip",
-       [] { return With(Rgb8(COMPRESSION_PACKBITS), [](TiffSpec& s) { s.rows_per_strip = 32; }); },
+       [] { return With(Rgb8(COMPRESSION_PACKBITS), [](PageRecipe& s) { s.rows_per_strip = 32; }); },
        3, ColorExpected},
       {"rgb8_tiled_partial",
        [] {
-         return With(Rgb8(COMPRESSION_LZW), [](TiffSpec& s) {
+         return With(Rgb8(COMPRESSION_LZW), [](PageRecipe& s) {
            s.tile_side = 16;
            s.width = 40;
            s.height = 40;
@@ -173,7 +173,7 @@ std::vector<Variant> Variants() {
        3, ColorExpected},
       {"rgb8_tiled_separate",
        [] {
-         return With(Rgb8(), [](TiffSpec& s) {
+         return With(Rgb8(), [](PageRecipe& s) {
            s.tile_side = 16;
            s.planar = PLANARCONFIG_SEPARATE;
          });
@@ -182,11 +182,11 @@ std::vector<Variant> Variants() {
       {"rgb8_zstd", [] { return Rgb8(COMPRESSION_ZSTD); }, 3, ColorExpected},
       {"rgb8_lzma", [] { return Rgb8(COMPRESSION_LZMA); }, 3, ColorExpected},
       {"rgb8_webp",
-       [] { return With(Rgb8(COMPRESSION_WEBP), [](TiffSpec& s) { s.webp_lossless = true; }); }, 3,
+       [] { return With(Rgb8(COMPRESSION_WEBP), [](PageRecipe& s) { s.webp_lossless = true; }); }, 3,
        ColorExpected},
       {"rgb16",
        [=] {
-         return With(Rgb8(), [=](TiffSpec& s) {
+         return With(Rgb8(), [=](PageRecipe& s) {
            lzw2(s);
            s.bits = 16;
            auto inner = s.pixel;
@@ -201,7 +201,7 @@ std::vector<Variant> Variants() {
       {"gray8_miniswhite",
        [] {
          return With(GrayPage(8, [](uint8_t g) { return 255 - g; }),
-                     [](TiffSpec& s) { s.photometric = PHOTOMETRIC_MINISWHITE; });
+                     [](PageRecipe& s) { s.photometric = PHOTOMETRIC_MINISWHITE; });
        },
        1, GrayExpected},
       {"gray16", [] { return GrayPage(16, [](uint8_t g) { return g * 257.0; }); }, 1, GrayExpected},
@@ -212,12 +212,12 @@ std::vector<Variant> Variants() {
       {"gray_float32_unit_range",
        [] {
          return With(GrayPage(32, [](uint8_t g) { return g / 255.0; }),
-                     [](TiffSpec& s) { s.sample_format = SAMPLEFORMAT_IEEEFP; });
+                     [](PageRecipe& s) { s.sample_format = SAMPLEFORMAT_IEEEFP; });
        },
        1, GrayExpected},
       {"gray_float64_own_range",
        [] {
-         return With(GrayPage(64, [](uint8_t g) { return g * 4.0 - 100.0; }), [](TiffSpec& s) {
+         return With(GrayPage(64, [](uint8_t g) { return g * 4.0 - 100.0; }), [](PageRecipe& s) {
            s.sample_format = SAMPLEFORMAT_IEEEFP;
            s.compression = COMPRESSION_LZW;
            s.predictor = 3;
@@ -242,7 +242,7 @@ std::vector<Variant> Variants() {
       {"bilevel_odd_width",
        [] {
          return With(Bilevel(PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE, FILLORDER_MSB2LSB),
-                     [](TiffSpec& s) { s.width = 45; });
+                     [](PageRecipe& s) { s.width = 45; });
        },
        1, BilevelExpected},
       {"palette1", [] { return Palette(1); }, 3,
@@ -257,7 +257,7 @@ std::vector<Variant> Variants() {
       {"rgba_associated", [] { return Rgba(EXTRASAMPLE_ASSOCALPHA); }, 3, OverWhite},
       {"gray_alpha_separate",
        [] {
-         return With(GrayPage(8, [](uint8_t g) { return g; }), [](TiffSpec& s) {
+         return With(GrayPage(8, [](uint8_t g) { return g; }), [](PageRecipe& s) {
            s.samples = 2;
            s.planar = PLANARCONFIG_SEPARATE;
            s.extra_sample = EXTRASAMPLE_UNASSALPHA;
@@ -275,12 +275,12 @@ std::vector<Variant> Variants() {
       {"cmyk_naive", [] { return Cmyk(); }, 3, ColorExpected},
       {"ycbcr_uncompressed", [] { return YCbCr(); }, 3, ColorExpected, 8, 27.0},
       {"ycbcr_subsampled_2x2",
-       [] { return With(YCbCr(), [](TiffSpec& s) { s.ycbcr_subsampling = 2; }); }, 3, ColorExpected,
+       [] { return With(YCbCr(), [](PageRecipe& s) { s.ycbcr_subsampling = 2; }); }, 3, ColorExpected,
        8, 27.0},
       // One LZW strip of 37 MB decoded (4096 x 3008 RGB): read a scanline at a time.
       {"rgb8_huge_single_strip",
        [] {
-         return With(Rgb8(COMPRESSION_LZW), [](TiffSpec& s) {
+         return With(Rgb8(COMPRESSION_LZW), [](PageRecipe& s) {
            s.width = 4096;
            s.height = 3008;
            s.rows_per_strip = 3008;
@@ -291,7 +291,7 @@ std::vector<Variant> Variants() {
       // The same, turned 180 degrees: scanlines cannot be read last to first.
       {"rgb8_huge_single_strip_rotated",
        [] {
-         return With(Rgb8(COMPRESSION_LZW), [](TiffSpec& s) {
+         return With(Rgb8(COMPRESSION_LZW), [](PageRecipe& s) {
            s.width = 4096;
            s.height = 3008;
            s.rows_per_strip = 3008;
@@ -301,7 +301,7 @@ std::vector<Variant> Variants() {
        3, [](uint32_t x, uint32_t y) { return ColorAt(4095 - x, 3007 - y); }, 6, 24.0},
       {"jpeg_in_tiff_strips",
        [] {
-         return With(Rgb8(COMPRESSION_JPEG), [](TiffSpec& s) {
+         return With(Rgb8(COMPRESSION_JPEG), [](PageRecipe& s) {
            s.photometric = PHOTOMETRIC_YCBCR;
            s.jpeg_rgb_input = true;
            s.rows_per_strip = 16;
@@ -310,7 +310,7 @@ std::vector<Variant> Variants() {
        3, ColorExpected, 12, 24.0},
       {"jpeg_in_tiff_tiles",
        [] {
-         return With(Rgb8(COMPRESSION_JPEG), [](TiffSpec& s) {
+         return With(Rgb8(COMPRESSION_JPEG), [](PageRecipe& s) {
            s.photometric = PHOTOMETRIC_YCBCR;
            s.jpeg_rgb_input = true;
            s.tile_side = 16;
@@ -325,11 +325,11 @@ class VariantTest : public ::testing::TestWithParam<Variant> {};
 
 TEST_P(VariantTest, ConvertsToMatchingJpeg) {
   const Variant& variant = GetParam();
-  const TiffSpec spec = variant.make();
-  if (!TIFFIsCODECConfigured(spec.compression)) GTEST_SKIP() << "libtiff lacks this codec";
+  const PageRecipe recipe = variant.make();
+  if (!TIFFIsCODECConfigured(recipe.compression)) GTEST_SKIP() << "libtiff lacks this codec";
   TempFolder folder;
   std::string error;
-  ASSERT_TRUE(WriteTiff(folder / "page.tif", {spec}, &error)) << error;
+  ASSERT_TRUE(WriteTiff(folder / "page.tif", {recipe}, &error)) << error;
 
   const ProgramResult run =
       RunConverter({"-q", "95", "-out", "jpeg", (folder / "page.tif").string()});
@@ -338,20 +338,20 @@ TEST_P(VariantTest, ConvertsToMatchingJpeg) {
   const DecodedJpeg jpeg = DecodeJpegFile(folder / "page.jpg");
   ASSERT_TRUE(jpeg.ok) << jpeg.error;
   EXPECT_FALSE(jpeg.progressive);
-  ASSERT_EQ(jpeg.width, spec.width);
-  ASSERT_EQ(jpeg.height, spec.height);
+  ASSERT_EQ(jpeg.width, recipe.width);
+  ASSERT_EQ(jpeg.height, recipe.height);
   ASSERT_EQ(jpeg.components, variant.components);
 
   std::vector<uint8_t> expected;
-  for (uint32_t y = 0; y < spec.height; ++y) {
-    for (uint32_t x = 0; x < spec.width; ++x) {
+  for (uint32_t y = 0; y < recipe.height; ++y) {
+    for (uint32_t x = 0; x < recipe.width; ++x) {
       const Rgb want = variant.expected(x, y);
       expected.insert(expected.end(), want.begin(), want.begin() + variant.components);
     }
   }
   EXPECT_GE(Psnr(jpeg.pixels, expected), variant.min_psnr);
-  for (uint32_t y = kBlock / 2; y < spec.height; y += kBlock) {
-    for (uint32_t x = kBlock / 2; x < spec.width; x += kBlock) {
+  for (uint32_t y = kBlock / 2; y < recipe.height; y += kBlock) {
+    for (uint32_t x = kBlock / 2; x < recipe.width; x += kBlock) {
       const Rgb want = variant.expected(x, y);
       for (int c = 0; c < variant.components; ++c) {
         EXPECT_NEAR(jpeg.At(x, y)[c], want[c], variant.tolerance)

@@ -9,26 +9,26 @@
 
 namespace {
 
-using halcyra::converter::testing::TiffSpec;
+using halcyra::converter::testing::PageRecipe;
 
-TiffSpec Base(uint16_t photometric, uint16_t samples, uint16_t bits, uint16_t compression) {
-  TiffSpec spec;
-  spec.width = 24;
-  spec.height = 20;
-  spec.photometric = photometric;
-  spec.samples = samples;
-  spec.bits = bits;
-  spec.compression = compression;
-  spec.rows_per_strip = 7;
-  spec.pixel = [bits, samples](uint32_t x, uint32_t y, double* s) {
+PageRecipe Base(uint16_t photometric, uint16_t samples, uint16_t bits, uint16_t compression) {
+  PageRecipe recipe;
+  recipe.width = 24;
+  recipe.height = 20;
+  recipe.photometric = photometric;
+  recipe.samples = samples;
+  recipe.bits = bits;
+  recipe.compression = compression;
+  recipe.rows_per_strip = 7;
+  recipe.pixel = [bits, samples](uint32_t x, uint32_t y, double* s) {
     const double max = bits >= 32 ? 1.0 : double((1u << bits) - 1);
     for (int i = 0; i < samples; ++i) s[i] = ((x * 7 + y * 3 + i * 5) % 16) / 15.0 * max;
   };
-  return spec;
+  return recipe;
 }
 
-std::vector<std::pair<std::string, TiffSpec>> Seeds() {
-  std::vector<std::pair<std::string, TiffSpec>> seeds;
+std::vector<std::pair<std::string, PageRecipe>> Seeds() {
+  std::vector<std::pair<std::string, PageRecipe>> seeds;
   seeds.push_back({"rgb8_lzw", Base(PHOTOMETRIC_RGB, 3, 8, COMPRESSION_LZW)});
   seeds.back().second.predictor = 2;
   seeds.push_back({"rgb16_deflate", Base(PHOTOMETRIC_RGB, 3, 16, COMPRESSION_ADOBE_DEFLATE)});
@@ -36,30 +36,30 @@ std::vector<std::pair<std::string, TiffSpec>> Seeds() {
   seeds.push_back({"gray4", Base(PHOTOMETRIC_MINISWHITE, 1, 4, COMPRESSION_NONE)});
   seeds.push_back({"bilevel_g4", Base(PHOTOMETRIC_MINISWHITE, 1, 1, COMPRESSION_CCITTFAX4)});
   seeds.push_back({"bilevel_g3", Base(PHOTOMETRIC_MINISBLACK, 1, 1, COMPRESSION_CCITTFAX3)});
-  TiffSpec palette = Base(PHOTOMETRIC_PALETTE, 1, 4, COMPRESSION_NONE);
+  PageRecipe palette = Base(PHOTOMETRIC_PALETTE, 1, 4, COMPRESSION_NONE);
   palette.colormap.assign(16 * 3, 0);
   for (size_t i = 0; i < palette.colormap.size(); ++i) palette.colormap[i] = uint16_t(i * 1361);
   seeds.push_back({"palette4", palette});
-  TiffSpec rgba = Base(PHOTOMETRIC_RGB, 4, 8, COMPRESSION_ZSTD);
+  PageRecipe rgba = Base(PHOTOMETRIC_RGB, 4, 8, COMPRESSION_ZSTD);
   rgba.extra_sample = EXTRASAMPLE_UNASSALPHA;
   seeds.push_back({"rgba_zstd", rgba});
-  TiffSpec cmyk = Base(PHOTOMETRIC_SEPARATED, 4, 8, COMPRESSION_LZW);
+  PageRecipe cmyk = Base(PHOTOMETRIC_SEPARATED, 4, 8, COMPRESSION_LZW);
   cmyk.ink_set = INKSET_CMYK;
   seeds.push_back({"cmyk", cmyk});
-  TiffSpec tiled = Base(PHOTOMETRIC_RGB, 3, 8, COMPRESSION_LZW);
+  PageRecipe tiled = Base(PHOTOMETRIC_RGB, 3, 8, COMPRESSION_LZW);
   tiled.tile_side = 16;
   tiled.planar = PLANARCONFIG_SEPARATE;
   tiled.orientation = 6;
   seeds.push_back({"tiled_separate_rot", tiled});
-  TiffSpec jpeg = Base(PHOTOMETRIC_YCBCR, 3, 8, COMPRESSION_JPEG);
+  PageRecipe jpeg = Base(PHOTOMETRIC_YCBCR, 3, 8, COMPRESSION_JPEG);
   jpeg.jpeg_rgb_input = true;
   jpeg.rows_per_strip = 16;
   seeds.push_back({"jpeg_ycbcr", jpeg});
-  TiffSpec ycbcr = Base(PHOTOMETRIC_YCBCR, 3, 8, COMPRESSION_NONE);
+  PageRecipe ycbcr = Base(PHOTOMETRIC_YCBCR, 3, 8, COMPRESSION_NONE);
   ycbcr.ycbcr_subsampling = 1;
   ycbcr.orientation = 3;
   seeds.push_back({"ycbcr_raw", ycbcr});
-  TiffSpec floats = Base(PHOTOMETRIC_MINISBLACK, 1, 32, COMPRESSION_LZW);
+  PageRecipe floats = Base(PHOTOMETRIC_MINISBLACK, 1, 32, COMPRESSION_LZW);
   floats.sample_format = SAMPLEFORMAT_IEEEFP;
   floats.predictor = 3;
   seeds.push_back({"float32", floats});
@@ -74,9 +74,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   int failures = 0;
-  for (const auto& [name, spec] : Seeds()) {
+  for (const auto& [name, recipe] : Seeds()) {
     std::string error;
-    if (!halcyra::converter::testing::WriteTiff(std::string(argv[1]) + "/" + name + ".tif", {spec},
+    if (!halcyra::converter::testing::WriteTiff(std::string(argv[1]) + "/" + name + ".tif", {recipe},
                                                 &error)) {
       std::fprintf(stderr, "%s\n", error.c_str());
       ++failures;
