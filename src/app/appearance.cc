@@ -24,9 +24,7 @@ void PaintButtonFace(QWidget* widget, const QColor& colour) {
 
 }  // namespace
 
-QString SkinFilePath(const QString& app_dir) {
-  return app_dir + QStringLiteral("/x/o.cjs");
-}
+QString SkinFilePath(const QString& app_dir) { return app_dir + QStringLiteral("/x/o.cjs"); }
 
 void ApplySkin(Form1& form) {
   const QString path = SkinFilePath(form.AppDir());

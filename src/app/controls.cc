@@ -86,9 +86,7 @@ void ListView::keyPressEvent(QKeyEvent* event) {
   QTreeWidget::keyPressEvent(event);
 }
 
-void ListView::dragEnterEvent(QDragEnterEvent* event) {
-  emit dragOver(event);
-}
+void ListView::dragEnterEvent(QDragEnterEvent* event) { emit dragOver(event); }
 
 void ListView::dragMoveEvent(QDragMoveEvent* event) { emit dragOver(event); }
 

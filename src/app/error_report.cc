@@ -1,7 +1,7 @@
 #include "app/error_report.h"
 
-#include "app/prompts.h"
 #include "app/product.h"
+#include "app/prompts.h"
 #include "sys/runtime_error.h"
 
 namespace halcyra {

@@ -11,13 +11,20 @@ class RuntimeError;
 // Location labels of the procedures that carry an error trap.
 namespace labels {
 inline const QString kFormLoad = QStringLiteral("in Brenmoor2021/08/31.Form1.Form_Load ");
-inline const QString kPushButton1 = QStringLiteral("in Brenmoor2021/08/31.Form1.PushButton1_Click ");
-inline const QString kPushButton2 = QStringLiteral("in Brenmoor2021/08/31.Form1.PushButton2_Click ");
-inline const QString kPushButton3 = QStringLiteral("in Brenmoor2021/08/31.Form1.PushButton3_Click ");
-inline const QString kPushButton4 = QStringLiteral("in Brenmoor2021/08/31.Form1.PushButton4_Click ");
-inline const QString kPushButton5 = QStringLiteral("in Brenmoor2021/08/31.Form1.PushButton5_Click ");
-inline const QString kPushButton6 = QStringLiteral("in Brenmoor2021/08/31.Form1.PushButton6_Click ");
-inline const QString kPushButton7 = QStringLiteral("in Brenmoor2021/08/31.Form1.PushButton7_Click ");
+inline const QString kPushButton1 =
+    QStringLiteral("in Brenmoor2021/08/31.Form1.PushButton1_Click ");
+inline const QString kPushButton2 =
+    QStringLiteral("in Brenmoor2021/08/31.Form1.PushButton2_Click ");
+inline const QString kPushButton3 =
+    QStringLiteral("in Brenmoor2021/08/31.Form1.PushButton3_Click ");
+inline const QString kPushButton4 =
+    QStringLiteral("in Brenmoor2021/08/31.Form1.PushButton4_Click ");
+inline const QString kPushButton5 =
+    QStringLiteral("in Brenmoor2021/08/31.Form1.PushButton5_Click ");
+inline const QString kPushButton6 =
+    QStringLiteral("in Brenmoor2021/08/31.Form1.PushButton6_Click ");
+inline const QString kPushButton7 =
+    QStringLiteral("in Brenmoor2021/08/31.Form1.PushButton7_Click ");
 inline const QString kGetSubDirectories2016 =
     QStringLiteral("in Tarrowby2021/08/31.AddFolder.GetSubDirectories2016 ");
 }  // namespace labels

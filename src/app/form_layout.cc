@@ -72,17 +72,17 @@ void Form1::CreateControls() {
   Frame1 = Place(new QGroupBox(Frame3), 480, 510, 6840, 810);
   Text1 = Place(new QLineEdit(Frame1), 240, 300, 5670, 345);
   PushButton6 = MakeButton(QStringLiteral("..."), Frame1, 6000, 300, 600, 345);
-  Option2 = Place(
-      new OptionButton(QStringLiteral("Save results in folder of original file"), Frame3), 240,
-      1410, 4935, 285);
+  Option2 =
+      Place(new OptionButton(QStringLiteral("Save results in folder of original file"), Frame3),
+            240, 1410, 4935, 285);
 
   PushButton2 = MakeButton(QStringLiteral("Start Converting"), this, 120, 7110, 7800, 405);
   ProgressBar1 = Place(new ProgressBar(this), 120, 7630, 7800, 405);
   ProgressBar1->SetText(QStringLiteral("Progress Bar"));
 
-  for (QWidget* surface : {static_cast<QWidget*>(Frame1), static_cast<QWidget*>(Frame2),
-                           static_cast<QWidget*>(Frame3), static_cast<QWidget*>(Option1),
-                           static_cast<QWidget*>(Option2)}) {
+  for (QWidget* surface :
+       {static_cast<QWidget*>(Frame1), static_cast<QWidget*>(Frame2), static_cast<QWidget*>(Frame3),
+        static_cast<QWidget*>(Option1), static_cast<QWidget*>(Option2)}) {
     surface->setAutoFillBackground(true);
     // Buttons fill with the button colour by default; these show the window's white.
     surface->setBackgroundRole(QPalette::Window);

@@ -1,10 +1,11 @@
 #include "app/main_window.h"
 
+#include <unistd.h>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QScreen>
 #include <QStandardPaths>
-#include <unistd.h>
 
 #include "app/appearance.h"
 #include "sys/runtime_error.h"
@@ -52,8 +53,8 @@ void Form1::ConnectControlEvents() {
     Option1->setChecked(false);
     emit Option2Clicked();
   });
-  for (PushButton* button :
-       {PushButton1, PushButton2, PushButton3, PushButton4, PushButton5, PushButton6, PushButton7}) {
+  for (PushButton* button : {PushButton1, PushButton2, PushButton3, PushButton4, PushButton5,
+                             PushButton6, PushButton7}) {
     connect(button, &PushButton::mouseMoved, this, [this] { HoverRule(*this, kCustomPointer); });
   }
   for (QWidget* surface : {static_cast<QWidget*>(Frame1), static_cast<QWidget*>(Frame2),

@@ -27,7 +27,8 @@ Answer QtPrompts::MessageBox(const QString& text, int style, const QString& titl
   box.setWindowTitle(title);
   // The message texts use CR for line breaks; Qt breaks lines at LF.
   QString shown = text;
-  shown.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  shown.replace(QLatin1String("\r\n"), QLatin1String("\n"))
+      .replace(QLatin1Char('\r'), QLatin1Char('\n'));
   box.setText(shown);
   box.setIcon((style & 0x30) == kExclamation ? QMessageBox::Warning : QMessageBox::NoIcon);
   if ((style & 0x7) == kYesNo) {
@@ -52,7 +53,8 @@ QString QtPrompts::InputBox(const QString& prompt, const QString& title,
 }
 
 QString QtPrompts::OpenFiles(const OpenFileDialogSetup& setup) {
-  const QStringList paths = QFileDialog::getOpenFileNames(owner_, setup.title, QString(), setup.filter);
+  const QStringList paths =
+      QFileDialog::getOpenFileNames(owner_, setup.title, QString(), setup.filter);
   return JoinDialogSelection(paths);
 }
 

@@ -1,8 +1,9 @@
 #include "sys/file_attributes.h"
 
-#include <QFile>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QFile>
 
 #include "sys/path_helpers.h"
 

@@ -1,12 +1,13 @@
 #include "sys/file_listing.h"
 
-#include <QFile>
-#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QFile>
+#include <cerrno>
+#include <memory>
 
 #include "sys/runtime_error.h"
 #include "sys/separator.h"
@@ -19,7 +20,8 @@ QStringList ListMatchingNames(const QString& folder, const QString& pattern) {
   std::unique_ptr<DIR, int (*)(DIR*)> handle(::opendir(QFile::encodeName(dir).constData()),
                                              &::closedir);
   if (!handle) throw RuntimeError::FromErrno(errno, true);
-  const QString prefix = dir.endsWith(SeparatorChar(Separators::kNative)) ? dir : WithSeparator(dir);
+  const QString prefix =
+      dir.endsWith(SeparatorChar(Separators::kNative)) ? dir : WithSeparator(dir);
   QStringList names;
   while (const dirent* entry = ::readdir(handle.get())) {
     const QString name = QFile::decodeName(entry->d_name);

@@ -8,9 +8,8 @@ namespace halcyra {
 
 QString BrowseForFolder(QWidget* owner, const QString& title, const QString& initial_folder) {
   const QString start = IsFolder(initial_folder).value_or(false) ? initial_folder : QString();
-  return QFileDialog::getExistingDirectory(owner, title, start,
-                                           QFileDialog::ShowDirsOnly |
-                                               QFileDialog::DontResolveSymlinks);
+  return QFileDialog::getExistingDirectory(
+      owner, title, start, QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
 }
 
 }  // namespace halcyra

@@ -54,10 +54,9 @@ RuntimeError RuntimeError::FromErrno(int err, bool missing_is_path) {
     case ENOMEM:
       return RuntimeError(kOutOfMemory);
     default:
-      return RuntimeError(kPathFileAccessError, StandardDescription(kPathFileAccessError) +
-                                                    QStringLiteral(" (") +
-                                                    QString::fromLocal8Bit(std::strerror(err)) +
-                                                    QStringLiteral(")"));
+      return RuntimeError(kPathFileAccessError,
+                          StandardDescription(kPathFileAccessError) + QStringLiteral(" (") +
+                              QString::fromLocal8Bit(std::strerror(err)) + QStringLiteral(")"));
   }
 }
 

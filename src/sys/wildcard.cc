@@ -10,9 +10,8 @@ bool PlainMatch(QStringView pattern, QStringView name) {
     if (p < pattern.size() && pattern[p] == QLatin1Char('*')) {
       star = p++;
       resume = n;
-    } else if (p < pattern.size() &&
-               (pattern[p] == QLatin1Char('?') ||
-                pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
+    } else if (p < pattern.size() && (pattern[p] == QLatin1Char('?') ||
+                                      pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
       ++p;
       ++n;
     } else if (star >= 0) {

@@ -16,8 +16,8 @@
 namespace halcyra::converter {
 namespace {
 
-using testing::TempFolder;
 using testing::PageRecipe;
+using testing::TempFolder;
 
 PageRecipe GrayPage(uint32_t width, uint32_t height, uint8_t value) {
   PageRecipe recipe;

@@ -81,7 +81,9 @@ PageRecipe SpecFor(const Case& c) {
       recipe.bits = 1;
       recipe.rows_per_strip = kHeight;
       recipe.compression = COMPRESSION_CCITTFAX4;
-      recipe.pixel = [](uint32_t x, uint32_t y, double* s) { s[0] = ColorAt(x, y)[0] > 127 ? 1 : 0; };
+      recipe.pixel = [](uint32_t x, uint32_t y, double* s) {
+        s[0] = ColorAt(x, y)[0] > 127 ? 1 : 0;
+      };
       break;
   }
   return recipe;

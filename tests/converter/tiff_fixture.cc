@@ -50,8 +50,8 @@ void Pack(const PageRecipe& recipe, const std::vector<double>& values, std::vect
 
 // Samples of the block [x0, x0+w) x [y0, y0+h) for one plane (or all
 // samples when contiguous); pixels outside the page are zero.
-std::vector<double> Block(const PageRecipe& recipe, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h,
-                          int plane) {
+std::vector<double> Block(const PageRecipe& recipe, uint32_t x0, uint32_t y0, uint32_t w,
+                          uint32_t h, int plane) {
   const bool separate = recipe.planar == PLANARCONFIG_SEPARATE;
   const int per_pixel = separate ? 1 : recipe.samples;
   std::vector<double> values(size_t{w} * h * per_pixel, 0.0);
@@ -97,7 +97,8 @@ void SetTags(TIFF* tif, const PageRecipe& recipe) {
     TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, recipe.resolution_unit);
   }
   if (!recipe.icc.empty()) {
-    TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(recipe.icc.size()), recipe.icc.data());
+    TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(recipe.icc.size()),
+                 recipe.icc.data());
   }
   if (!recipe.colormap.empty()) {
     const size_t n = recipe.colormap.size() / 3;
@@ -134,7 +135,7 @@ bool WriteSubsampledYCbCr(TIFF* tif, const PageRecipe& recipe) {
         for (uint32_t dy = 0; dy < s; ++dy) {
           for (uint32_t dx = 0; dx < s; ++dx) {
             recipe.pixel(std::min(bx + dx, recipe.width - 1), std::min(by + dy, recipe.height - 1),
-                       pixel);
+                         pixel);
             strip.push_back(static_cast<uint8_t>(std::lround(pixel[0])));
             chroma[0] += pixel[1] / (s * s);
             chroma[1] += pixel[2] / (s * s);
@@ -153,7 +154,8 @@ bool WriteSubsampledYCbCr(TIFF* tif, const PageRecipe& recipe) {
 }
 
 bool WriteData(TIFF* tif, const PageRecipe& recipe) {
-  if (recipe.ycbcr_subsampling > 1 && !recipe.jpeg_rgb_input) return WriteSubsampledYCbCr(tif, recipe);
+  if (recipe.ycbcr_subsampling > 1 && !recipe.jpeg_rgb_input)
+    return WriteSubsampledYCbCr(tif, recipe);
   const int planes = recipe.planar == PLANARCONFIG_SEPARATE ? recipe.samples : 1;
   std::vector<uint8_t> bytes;
   for (int plane = 0; plane < planes; ++plane) {

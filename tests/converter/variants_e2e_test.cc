@@ -78,7 +78,9 @@ PageRecipe Palette(uint16_t bits) {
   for (size_t i = 0; i < entries; ++i) {
     for (int c = 0; c < 3; ++c) recipe.colormap[c * entries + i] = kColors[i % 8][c] * 257;
   }
-  recipe.pixel = [bits](uint32_t x, uint32_t y, double* s) { s[0] = BlockIndex(x, y) % (1 << bits); };
+  recipe.pixel = [bits](uint32_t x, uint32_t y, double* s) {
+    s[0] = BlockIndex(x, y) % (1 << bits);
+  };
   return recipe;
 }
 
@@ -160,7 +162,9 @@ std::vector<Variant> Variants() {
        },
        3, ColorExpected},
       {"rgb8_packbits_one_strip",
-       [] { return With(Rgb8(COMPRESSION_PACKBITS), [](PageRecipe& s) { s.rows_per_strip = 32; }); },
+       [] {
+         return With(Rgb8(COMPRESSION_PACKBITS), [](PageRecipe& s) { s.rows_per_strip = 32; });
+       },
        3, ColorExpected},
       {"rgb8_tiled_partial",
        [] {
@@ -182,8 +186,8 @@ std::vector<Variant> Variants() {
       {"rgb8_zstd", [] { return Rgb8(COMPRESSION_ZSTD); }, 3, ColorExpected},
       {"rgb8_lzma", [] { return Rgb8(COMPRESSION_LZMA); }, 3, ColorExpected},
       {"rgb8_webp",
-       [] { return With(Rgb8(COMPRESSION_WEBP), [](PageRecipe& s) { s.webp_lossless = true; }); }, 3,
-       ColorExpected},
+       [] { return With(Rgb8(COMPRESSION_WEBP), [](PageRecipe& s) { s.webp_lossless = true; }); },
+       3, ColorExpected},
       {"rgb16",
        [=] {
          return With(Rgb8(), [=](PageRecipe& s) {
@@ -275,8 +279,8 @@ std::vector<Variant> Variants() {
       {"cmyk_naive", [] { return Cmyk(); }, 3, ColorExpected},
       {"ycbcr_uncompressed", [] { return YCbCr(); }, 3, ColorExpected, 8, 27.0},
       {"ycbcr_subsampled_2x2",
-       [] { return With(YCbCr(), [](PageRecipe& s) { s.ycbcr_subsampling = 2; }); }, 3, ColorExpected,
-       8, 27.0},
+       [] { return With(YCbCr(), [](PageRecipe& s) { s.ycbcr_subsampling = 2; }); }, 3,
+       ColorExpected, 8, 27.0},
       // One LZW strip of 37 MB decoded (4096 x 3008 RGB): read a scanline at a time.
       {"rgb8_huge_single_strip",
        [] {

@@ -1,9 +1,11 @@
+#include "app/appearance.h"
+
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QFile>
 #include <QTest>
-#include <gtest/gtest.h>
 
-#include "app/appearance.h"
 #include "app/error_report.h"
 #include "support/form_fixture.h"
 
@@ -42,7 +44,8 @@ TEST_F(AppearanceTest, SkinGivesButtonFaceAndAppliesTheSheet) {
                      static_cast<QWidget*>(f.Option1), static_cast<QWidget*>(f.Option2)}) {
     EXPECT_EQ(w->palette().color(w->backgroundRole()), face);
   }
-  EXPECT_EQ(f.Text1->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+  EXPECT_EQ(f.Text1->palette().color(QPalette::Base),
+            QApplication::palette().color(QPalette::Base));
   EXPECT_TRUE(f.styleSheet().contains(QStringLiteral("rgb(10, 20, 30)")));
   EXPECT_TRUE(prompts.records.empty());
 }
@@ -94,7 +97,8 @@ TEST_F(AppearanceTest, BrokenCursorIsReportedAtLine106) {
   Form1& f = Load();
   const auto reports = prompts.ErrorReports();
   ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].text, ErrorReportText(QStringLiteral("Invalid picture"), labels::kFormLoad, 106));
+  EXPECT_EQ(reports[0].text,
+            ErrorReportText(QStringLiteral("Invalid picture"), labels::kFormLoad, 106));
   EXPECT_FALSE(f.HasCustomPointer());
   // The start-up went on.
   EXPECT_EQ(f.ListView1->headerItem()->text(0), QStringLiteral("TIFF File(s)"));

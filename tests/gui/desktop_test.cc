@@ -1,9 +1,10 @@
 // How the window behaves as a desktop program: readable at any scale, named for screen readers,
 // usable from the keyboard.
+#include <gtest/gtest.h>
+
 #include <QAccessible>
 #include <QFontMetrics>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "support/form_fixture.h"
 
@@ -13,19 +14,17 @@ namespace {
 using DesktopTest = FormFixture;
 
 std::vector<QWidget*> AllControls(Form1& f) {
-  return {f.PushButton1, f.PushButton2, f.PushButton3, f.PushButton4, f.PushButton5,
-          f.PushButton6, f.PushButton7, f.ListView1,   f.Frame1,      f.Frame2,
-          f.Frame3,      f.Slider1,     f.Option1,     f.Option2,     f.Text1,
-          f.ProgressBar1};
+  return {f.PushButton1, f.PushButton2, f.PushButton3, f.PushButton4, f.PushButton5, f.PushButton6,
+          f.PushButton7, f.ListView1,   f.Frame1,      f.Frame2,      f.Frame3,      f.Slider1,
+          f.Option1,     f.Option2,     f.Text1,       f.ProgressBar1};
 }
 
 TEST_F(DesktopTest, CaptionsFitTheirControls) {
   Form1& f = Load();
   f.show();
-  for (QAbstractButton* button :
-       std::initializer_list<QAbstractButton*>{f.PushButton1, f.PushButton2, f.PushButton3,
-                                              f.PushButton4, f.PushButton5, f.PushButton6,
-                                              f.PushButton7, f.Option1, f.Option2}) {
+  for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+           f.PushButton1, f.PushButton2, f.PushButton3, f.PushButton4, f.PushButton5, f.PushButton6,
+           f.PushButton7, f.Option1, f.Option2}) {
     SCOPED_TRACE(button->text().toStdString());
     const int text_width = QFontMetrics(button->font()).horizontalAdvance(button->text());
     // Option buttons draw their indicator before the text.

@@ -1,7 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QFontInfo>
 #include <QScreen>
-#include <gtest/gtest.h>
 
 #include "support/form_fixture.h"
 
@@ -42,8 +43,7 @@ TEST_F(LayoutTest, EveryControlSitsWhereItsTwipsSay) {
   for (const Placement& p : placements) {
     SCOPED_TRACE(p.control->metaObject()->className());
     EXPECT_EQ(p.control->parentWidget(), p.container);
-    EXPECT_EQ(p.control->geometry(),
-              QRect(p.left / 15, p.top / 15, p.width / 15, p.height / 15));
+    EXPECT_EQ(p.control->geometry(), QRect(p.left / 15, p.top / 15, p.width / 15, p.height / 15));
     if (auto* button = qobject_cast<QAbstractButton*>(p.control); button && !p.caption.isEmpty()) {
       EXPECT_EQ(button->text(), p.caption);
     }

@@ -1,5 +1,6 @@
-#include <QHeaderView>
 #include <gtest/gtest.h>
+
+#include <QHeaderView>
 
 #include "app/error_report.h"
 #include "support/form_fixture.h"
@@ -56,15 +57,14 @@ TEST_P(StoredOptionsTest, Restores) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, StoredOptionsTest,
-    ::testing::Values(OptionCase{"False", "True", false, true, false},
-                      // The later restore wins.
-                      OptionCase{"True", "True", false, true, false},
-                      OptionCase{"TRUE", nullptr, true, false, true},
-                      OptionCase{"0", "-1", false, true, false},
-                      // Neither on, as only an edited file can leave them.
-                      OptionCase{"False", "False", false, false, false}));
+INSTANTIATE_TEST_SUITE_P(Settings, StoredOptionsTest,
+                         ::testing::Values(OptionCase{"False", "True", false, true, false},
+                                           // The later restore wins.
+                                           OptionCase{"True", "True", false, true, false},
+                                           OptionCase{"TRUE", nullptr, true, false, true},
+                                           OptionCase{"0", "-1", false, true, false},
+                                           // Neither on, as only an edited file can leave them.
+                                           OptionCase{"False", "False", false, false, false}));
 
 TEST_F(StartUpTest, BadSliderValuesAreReportedAtLine134) {
   for (const char* bad : {"150", "abc"}) {
@@ -100,7 +100,8 @@ TEST_F(StartUpTest, BadOptionKeepsItsPreviousState) {
   Form1& f = Load();
   const auto reports = prompts.ErrorReports();
   ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].text, ErrorReportText(QStringLiteral("Type mismatch"), labels::kFormLoad, 138));
+  EXPECT_EQ(reports[0].text,
+            ErrorReportText(QStringLiteral("Type mismatch"), labels::kFormLoad, 138));
   EXPECT_TRUE(f.Option1->isChecked());
   EXPECT_TRUE(f.Frame1->isEnabled());
 }

@@ -1,10 +1,11 @@
 // Test entry point: a real QApplication on the offscreen platform, with the user's
 // configuration, desktop and temporary folders redirected into a folder of the test's own.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdlib>
-#include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);

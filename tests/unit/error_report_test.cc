@@ -10,13 +10,16 @@ namespace halcyra {
 namespace {
 
 TEST(ErrorReportTest, TextIsExact) {
-  const QString expected = QStringLiteral("Permission denied\r\n") + labels::kPushButton4 +
-                           QStringLiteral("at line 100\r\rPlease email screenshot of this message to ") +
-                           product::kSupportEmail;
-  EXPECT_EQ(ErrorReportText(QStringLiteral("Permission denied"), labels::kPushButton4, 100), expected);
+  const QString expected =
+      QStringLiteral("Permission denied\r\n") + labels::kPushButton4 +
+      QStringLiteral("at line 100\r\rPlease email screenshot of this message to ") +
+      product::kSupportEmail;
+  EXPECT_EQ(ErrorReportText(QStringLiteral("Permission denied"), labels::kPushButton4, 100),
+            expected);
   EXPECT_EQ(labels::kPushButton4, QStringLiteral("in Brenmoor2021/08/31.Form1.PushButton4_Click "));
-  EXPECT_TRUE(ErrorReportText(QString(), labels::kFormLoad, 132)
-                  .startsWith(QStringLiteral("\r\nin Brenmoor2021/08/31.Form1.Form_Load at line 132\r\r")));
+  EXPECT_TRUE(
+      ErrorReportText(QString(), labels::kFormLoad, 132)
+          .startsWith(QStringLiteral("\r\nin Brenmoor2021/08/31.Form1.Form_Load at line 132\r\r")));
 }
 
 void CalledWithoutTrap() { throw RuntimeError(kFileNotFound); }
@@ -39,9 +42,12 @@ TEST(TrappedProcedureTest, ReportsEachFailureAndResumes) {
     EXPECT_EQ(record.title, QStringLiteral("Application Error"));
     EXPECT_EQ(record.style, 48);
   }
-  EXPECT_EQ(prompts.records[0].text, ErrorReportText(QStringLiteral("File not found"), labels::kPushButton2, 102));
-  EXPECT_EQ(prompts.records[1].text, ErrorReportText(QStringLiteral("plain failure"), labels::kPushButton2, 104));
-  EXPECT_EQ(prompts.records[2].text, ErrorReportText(QStringLiteral("Permission denied"), labels::kPushButton2, 108));
+  EXPECT_EQ(prompts.records[0].text,
+            ErrorReportText(QStringLiteral("File not found"), labels::kPushButton2, 102));
+  EXPECT_EQ(prompts.records[1].text,
+            ErrorReportText(QStringLiteral("plain failure"), labels::kPushButton2, 104));
+  EXPECT_EQ(prompts.records[2].text,
+            ErrorReportText(QStringLiteral("Permission denied"), labels::kPushButton2, 108));
 }
 
 TEST(TrappedProcedureTest, FilterEndsTheProcedureWithoutReport) {
@@ -57,13 +63,17 @@ TEST(TrappedProcedureTest, FilterEndsTheProcedureWithoutReport) {
 }
 
 TEST(ApplicationTitleTest, CutsAtTheLastBlank) {
-  EXPECT_EQ(product::MakeApplicationTitle(QStringLiteral("Halcyra Software")), QStringLiteral("Halcyra"));
-  EXPECT_EQ(product::MakeApplicationTitle(QStringLiteral("One Two Three")), QStringLiteral("One Two"));
+  EXPECT_EQ(product::MakeApplicationTitle(QStringLiteral("Halcyra Software")),
+            QStringLiteral("Halcyra"));
+  EXPECT_EQ(product::MakeApplicationTitle(QStringLiteral("One Two Three")),
+            QStringLiteral("One Two"));
   EXPECT_EQ(product::MakeApplicationTitle(QStringLiteral("Single")), QStringLiteral("Single"));
   // Sixty characters in ten words: the longest leading run of at most 40 characters.
-  const QString sixty = QStringLiteral("Alphabet Bravo Charlie Delta Echo Foxtr Golf Hotel Ind Julie");
+  const QString sixty =
+      QStringLiteral("Alphabet Bravo Charlie Delta Echo Foxtr Golf Hotel Ind Julie");
   ASSERT_EQ(sixty.size(), 60);
-  EXPECT_EQ(product::MakeApplicationTitle(sixty), QStringLiteral("Alphabet Bravo Charlie Delta Echo Foxtr"));
+  EXPECT_EQ(product::MakeApplicationTitle(sixty),
+            QStringLiteral("Alphabet Bravo Charlie Delta Echo Foxtr"));
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #include "sys/file_listing.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QFile>
 
 #include "support/temp_dir.h"
 #include "sys/file_attributes.h"
@@ -29,28 +30,21 @@ TEST_P(WildcardTest, Matches) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, WildcardTest,
-    ::testing::Values(WildcardCase{"*.tif", "scan.tif", true},
-                      WildcardCase{"*.tif", "SCAN.TIF", true},
-                      WildcardCase{"*.tif", "scan.tiff", true},
-                      WildcardCase{"*.tif", "scan.TIFF", true},
-                      WildcardCase{"*.tif", "scan.ti", false},
-                      WildcardCase{"*.tif", "scan.jpg", false},
-                      WildcardCase{"*.tif", "scan.tif.jpg", false},
-                      WildcardCase{"*.tiff", "scan.tif", false},
-                      WildcardCase{"*.*", "README", true},
-                      WildcardCase{"a.*", "a", true},
-                      WildcardCase{"a.*", "ab", false},
-                      WildcardCase{"*.*", ".hidden", true},
-                      WildcardCase{"*.*", "a.b", true},
-                      WildcardCase{"*", "README", true},
-                      WildcardCase{"quenfield*.tif", "quenfieldaaa.tif", true},
-                      WildcardCase{"quenfield*.tif", "quenfield.tif", true},
-                      WildcardCase{"quenfield*.tif", "staged-input.tif", false},
-                      WildcardCase{"quenfield*.tif", "aquenfieldaaa.tif", false},
-                      WildcardCase{"?.tif", "a.tif", true},
-                      WildcardCase{"?.tif", "ab.tif", false},
-                      WildcardCase{"*.ÄBC", "x.äbc", true},
-                      WildcardCase{"*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false}));
+    ::testing::Values(
+        WildcardCase{"*.tif", "scan.tif", true}, WildcardCase{"*.tif", "SCAN.TIF", true},
+        WildcardCase{"*.tif", "scan.tiff", true}, WildcardCase{"*.tif", "scan.TIFF", true},
+        WildcardCase{"*.tif", "scan.ti", false}, WildcardCase{"*.tif", "scan.jpg", false},
+        WildcardCase{"*.tif", "scan.tif.jpg", false}, WildcardCase{"*.tiff", "scan.tif", false},
+        WildcardCase{"*.*", "README", true}, WildcardCase{"a.*", "a", true},
+        WildcardCase{"a.*", "ab", false}, WildcardCase{"*.*", ".hidden", true},
+        WildcardCase{"*.*", "a.b", true}, WildcardCase{"*", "README", true},
+        WildcardCase{"quenfield*.tif", "quenfieldaaa.tif", true},
+        WildcardCase{"quenfield*.tif", "quenfield.tif", true},
+        WildcardCase{"quenfield*.tif", "staged-input.tif", false},
+        WildcardCase{"quenfield*.tif", "aquenfieldaaa.tif", false},
+        WildcardCase{"?.tif", "a.tif", true}, WildcardCase{"?.tif", "ab.tif", false},
+        WildcardCase{"*.ÄBC", "x.äbc", true},
+        WildcardCase{"*a*a*a*a*b", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", false}));
 
 QStringList Sorted(QStringList list) {
   list.sort();
@@ -108,7 +102,8 @@ TEST(FileAttributesTest, PosixMapping) {
   const QString hidden_read_only = dir.Write(QStringLiteral(".locked.tif"));
   ASSERT_EQ(::chmod(QFile::encodeName(hidden_read_only).constData(), 0444), 0);
   const QString link = dir.File(QStringLiteral("link"));
-  ASSERT_EQ(::symlink(QFile::encodeName(dir.path()).constData(), QFile::encodeName(link).constData()), 0);
+  ASSERT_EQ(
+      ::symlink(QFile::encodeName(dir.path()).constData(), QFile::encodeName(link).constData()), 0);
   EXPECT_EQ(GetFileAttributes(plain), kArchive);
   EXPECT_EQ(GetFileAttributes(hidden), 34);
   EXPECT_EQ(GetFileAttributes(hidden_read_only), 35);

@@ -1,8 +1,9 @@
 #include "sys/path_helpers.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <QFile>
 
 #include "support/temp_dir.h"
 #include "sys/runtime_error.h"

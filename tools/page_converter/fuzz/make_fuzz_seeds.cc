@@ -76,8 +76,8 @@ int main(int argc, char** argv) {
   int failures = 0;
   for (const auto& [name, recipe] : Seeds()) {
     std::string error;
-    if (!halcyra::converter::testing::WriteTiff(std::string(argv[1]) + "/" + name + ".tif", {recipe},
-                                                &error)) {
+    if (!halcyra::converter::testing::WriteTiff(std::string(argv[1]) + "/" + name + ".tif",
+                                                {recipe}, &error)) {
       std::fprintf(stderr, "%s\n", error.c_str());
       ++failures;
     }
