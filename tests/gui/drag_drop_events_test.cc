@@ -16,11 +16,6 @@ namespace {
 
 class DragDropTest : public FormFixture {
  protected:
-  QStringList Rows() const {
-    QStringList rows;
-    for (int i = 1; i <= RowCount(*form->ListView1); ++i) rows << RowText(*form->ListView1, i);
-    return rows;
-  }
   static QMimeData* Files(const QStringList& paths) {
     auto* data = new QMimeData;
     QList<QUrl> urls;
@@ -45,8 +40,6 @@ class DragDropTest : public FormFixture {
     QDropEvent drop(QPointF(12, 12), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(form->ListView1->viewport(), &drop);
   }
-  static std::string Str(const QStringList& list) { return list.join('\n').toStdString(); }
-  static QSet<QString> SetOf(const QStringList& list) { return {list.begin(), list.end()}; }
 
   TempDir tree;
 };

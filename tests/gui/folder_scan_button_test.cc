@@ -20,13 +20,6 @@ const QString kPrompt = QStringLiteral(
 
 class FolderScanButtonTest : public FormFixture {
  protected:
-  QStringList Rows() const {
-    QStringList rows;
-    for (int i = 1; i <= RowCount(*form->ListView1); ++i) rows << RowText(*form->ListView1, i);
-    return rows;
-  }
-  static std::string Str(const QStringList& list) { return list.join('\n').toStdString(); }
-  static QSet<QString> SetOf(const QStringList& list) { return {list.begin(), list.end()}; }
   void Answer(const QString& extension, const QString& folder) {
     prompts.inputs.push_back(extension);
     prompts.folders.push_back(folder);

@@ -27,13 +27,6 @@ class SamplesTest : public FormFixture {
     file.write("II*\0", 4);
     return Samples() + name;
   }
-  QStringList Rows() const {
-    QStringList rows;
-    for (int i = 1; i <= RowCount(*form->ListView1); ++i) rows << RowText(*form->ListView1, i);
-    return rows;
-  }
-  static std::string Str(const QStringList& list) { return list.join('\n').toStdString(); }
-  static QSet<QString> SetOf(const QStringList& list) { return {list.begin(), list.end()}; }
   std::vector<PromptRecord> Questions() const {
     std::vector<PromptRecord> result;
     for (const PromptRecord& r : prompts.Of(PromptRecord::kMessage)) {

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
 #include <QTemporaryDir>
 #include <memory>
 
 #include "app/form_wiring.h"
 #include "app/main_window.h"
+#include "filelist/file_list.h"
 #include "support/recording_shell.h"
 #include "support/scripted_prompts.h"
 
@@ -43,6 +45,15 @@ class FormFixture : public ::testing::Test {
   QString Stored(const QString& key) const {
     return SettingsStore(settings_file).Read(key, QStringLiteral("<missing>"));
   }
+  // The texts of the list's rows, top to bottom.
+  QStringList Rows() const {
+    QStringList rows;
+    for (int i = 1; i <= RowCount(*form->ListView1); ++i) rows << RowText(*form->ListView1, i);
+    return rows;
+  }
+  // Readable in failure messages.
+  static std::string Str(const QStringList& list) { return list.join('\n').toStdString(); }
+  static QSet<QString> SetOf(const QStringList& list) { return {list.begin(), list.end()}; }
 
   QTemporaryDir home;
   QString settings_file, app_dir, desktop;
