@@ -25,7 +25,10 @@ missing=0
 IFS=',' read -ra items <<<"$depends"
 for item in "${items[@]}"; do
   name=$(sed -E 's/^ *([^ |(]+).*/\1/' <<<"$item")
-  if ! apt-cache show "$name" >/dev/null 2>&1; then echo "unknown dependency: $name" >&2; missing=1; fi
+  if ! apt-cache show "$name" >/dev/null 2>&1 && ! dpkg-query -W "$name" >/dev/null 2>&1; then
+    echo "unknown dependency: $name" >&2
+    missing=1
+  fi
 done
 [ $missing -eq 0 ] || exit 1
 
