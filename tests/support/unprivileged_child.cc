@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 namespace halcyra::test {
 
@@ -13,7 +14,18 @@ ChildResult RunTestAsUnprivilegedChild(const QString& gtest_filter, const QStrin
                                        const QMap<QString, QString>& environment) {
   QString program = QCoreApplication::applicationFilePath();
   QStringList arguments{QStringLiteral("--gtest_filter=") + gtest_filter};
+  // The build tree may lie where the unprivileged user cannot go; a copy of this program in
+  // the temporary folder can always be run.
+  QTemporaryDir copy_dir;
   if (::geteuid() == 0) {
+    const QString copy = copy_dir.filePath(QStringLiteral("test-program"));
+    QFile::copy(program, copy);
+    const auto open_to_all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                             QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                             QFile::ExeOther;
+    QFile::setPermissions(copy_dir.path(), open_to_all);
+    QFile::setPermissions(copy, open_to_all);
+    program = copy;
     for (QDir dir(reachable); !dir.isRoot(); dir.cdUp()) {
       if (dir.path() == QDir::tempPath()) break;
       QFile::setPermissions(dir.path(), QFile::permissions(dir.path()) | QFile::ExeOther);
