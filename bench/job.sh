@@ -13,23 +13,14 @@ runs="${BENCH_RUNS:-3}"
 build="$root/build-job-bench"
 corpus="${1:-$build/corpus-$size}"
 
-# The driver needs the program's libraries; a small project of its own builds them in Release.
-wrapper="$build/driver-project"
-mkdir -p "$wrapper"
-cat >"$wrapper/CMakeLists.txt" <<CMAKE
-cmake_minimum_required(VERSION 3.25)
-project(HalcyraJobBench LANGUAGES C CXX)
-add_subdirectory("$root" halcyra)
-add_executable(job_driver "$root/bench/job_driver.cc")
-target_link_libraries(job_driver PRIVATE halcyra_wiring)
-CMAKE
-cmake -S "$wrapper" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+# The driver links the program's own libraries; it is built (Release) only when asked for.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j2 --target job_driver nconvert make_bench_corpus >/dev/null
 driver="$build/job_driver"
-nconvert="$build/halcyra/tools/page_converter/nconvert"
+nconvert="$build/tools/page_converter/nconvert"
 if [ ! -d "$corpus" ]; then
   mkdir -p "$corpus"
-  "$build/halcyra/tools/page_converter/bench/make_bench_corpus" "$corpus" "$size" >/dev/null
+  "$build/tools/page_converter/bench/make_bench_corpus" "$corpus" "$size" >/dev/null
 fi
 
 work="$(mktemp -d)"
