@@ -13,7 +13,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 size="${BENCH_SIZE:-full}"
 runs="${BENCH_RUNS:-5}"
 build="$root/build-bench"
-corpus="${1:-$build/corpus-$size}"
+# shellcheck source=bench/corpus.sh
+. "$root/bench/corpus.sh"
+corpus="${1:-$(bench_corpus_dir "$root" "$size")}"
 
 # Peers (bench dependencies only) and GNU time for peak memory.
 need=()
@@ -36,10 +38,7 @@ cmake -S "$root" -B "$build" -G Ninja -DHALCYRA_BUILD_GUI=OFF -DBUILD_TESTING=OF
   -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target nconvert make_bench_corpus >/dev/null
 nconvert="$build/tools/page_converter/nconvert"
-if [ ! -d "$corpus" ]; then
-  mkdir -p "$corpus"
-  "$build/tools/page_converter/bench/make_bench_corpus" "$corpus" "$size" >/dev/null
-fi
+ensure_corpus "$build/tools/page_converter/bench/make_bench_corpus" "$corpus" "$size"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

@@ -11,17 +11,16 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 size="${BENCH_SIZE:-full}"
 runs="${BENCH_RUNS:-3}"
 build="$root/build-job-bench"
-corpus="${1:-$build/corpus-$size}"
+# shellcheck source=bench/corpus.sh
+. "$root/bench/corpus.sh"
+corpus="${1:-$(bench_corpus_dir "$root" "$size")}"
 
 # The driver links the program's own libraries; it is built (Release) only when asked for.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j2 --target job_driver nconvert make_bench_corpus >/dev/null
 driver="$build/job_driver"
 nconvert="$build/tools/page_converter/nconvert"
-if [ ! -d "$corpus" ]; then
-  mkdir -p "$corpus"
-  "$build/tools/page_converter/bench/make_bench_corpus" "$corpus" "$size" >/dev/null
-fi
+ensure_corpus "$build/tools/page_converter/bench/make_bench_corpus" "$corpus" "$size"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
