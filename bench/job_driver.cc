@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/form_wiring.h"
 #include "app/main_window.h"
 #include "app/settings_store.h"
 #include "filelist/file_list.h"
+#include "program/form_wiring.h"
 
 namespace {
 

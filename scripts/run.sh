@@ -5,4 +5,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$root/build-release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 cmake --build "$root/build-release" -j"$(nproc)"
-exec "$root/build-release/src/app/halcyra" "$@"
+exec "$root/build-release/src/program/halcyra" "$@"

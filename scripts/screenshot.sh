@@ -3,7 +3,7 @@
 # Needs xvfb, x11-utils and imagemagick (import); run after a build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-program=${1:-$root/build/src/app/halcyra}
+program=${1:-$root/build/src/program/halcyra}
 out=${2:-$root/docs/window.png}
 work=$(mktemp -d)
 display=:$((190 + RANDOM % 50))

@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <cmath>
 
+#include "sys/runtime_error.h"
+
 namespace halcyra {
 
 void PushButton::mouseMoveEvent(QMouseEvent* event) {
@@ -91,5 +93,14 @@ void ListView::dragEnterEvent(QDragEnterEvent* event) { emit dragOver(event); }
 void ListView::dragMoveEvent(QDragMoveEvent* event) { emit dragOver(event); }
 
 void ListView::dropEvent(QDropEvent* event) { emit dropped(event); }
+
+int RowCount(const ListView& list) { return list.topLevelItemCount(); }
+
+QString RowText(const ListView& list, int position) {
+  const QTreeWidgetItem* item = list.topLevelItem(position - 1);
+  // A row that vanished while a long action let the window work: the list's own failure.
+  if (item == nullptr) throw RuntimeError(35600, QStringLiteral("Index out of bounds"));
+  return item->text(0);
+}
 
 }  // namespace halcyra

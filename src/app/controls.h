@@ -76,4 +76,9 @@ class ListView : public QTreeWidget {
   void dropEvent(QDropEvent* event) override;
 };
 
+// The number of rows.
+int RowCount(const ListView& list);
+// The text of row `position`, counted from 1.
+QString RowText(const ListView& list, int position);
+
 }  // namespace halcyra

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 
 #include "app/appearance.h"
+#include "app/desktop_shell_services.h"
 #include "sys/runtime_error.h"
 #include "sys/separator.h"
 

@@ -5,7 +5,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
-#include "sys/folder_picker.h"
+#include "app/folder_picker.h"
 #include "sys/runtime_error.h"
 
 namespace halcyra {

@@ -8,12 +8,12 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "app/controls.h"
 #include "app/error_report.h"
 #include "app/main_window.h"
 #include "convert/output_file.h"
 #include "convert/output_names.h"
 #include "convert/tool_invocation.h"
-#include "filelist/file_list.h"
 #include "sys/do_events.h"
 #include "sys/file_listing.h"
 #include "sys/path_helpers.h"

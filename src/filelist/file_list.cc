@@ -11,15 +11,6 @@ void AppendRow(ListView& list, const QString& path) {
   list.addTopLevelItem(item);
 }
 
-int RowCount(const ListView& list) { return list.topLevelItemCount(); }
-
-QString RowText(const ListView& list, int position) {
-  const QTreeWidgetItem* item = list.topLevelItem(position - 1);
-  // A row that vanished while a long action let the window work: the list's own failure.
-  if (item == nullptr) throw RuntimeError(35600, QStringLiteral("Index out of bounds"));
-  return item->text(0);
-}
-
 bool ListContainsPath(const ListView& list, const QString& path) {
   bool found = false;
   for (int i = 0; i < list.topLevelItemCount(); ++i) {

@@ -13,9 +13,4 @@ class ShellServices {
   virtual bool OpenInDesktop(const QUrl& url) = 0;
 };
 
-class DesktopShellServices : public ShellServices {
- public:
-  bool OpenInDesktop(const QUrl& url) override;
-};
-
 }  // namespace halcyra

@@ -6,9 +6,9 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "app/form_wiring.h"
 #include "app/main_window.h"
 #include "filelist/file_list.h"
+#include "program/form_wiring.h"
 #include "support/recording_shell.h"
 #include "support/scripted_prompts.h"
 

@@ -1,7 +1,7 @@
 #include <QApplication>
 
-#include "app/form_wiring.h"
 #include "app/main_window.h"
+#include "program/form_wiring.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);

@@ -1,4 +1,4 @@
-#include "sys/shell_services.h"
+#include "app/desktop_shell_services.h"
 
 #include <QDesktopServices>
 

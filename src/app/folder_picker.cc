@@ -1,4 +1,4 @@
-#include "sys/folder_picker.h"
+#include "app/folder_picker.h"
 
 #include <QFileDialog>
 

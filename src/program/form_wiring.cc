@@ -1,4 +1,4 @@
-#include "app/form_wiring.h"
+#include "program/form_wiring.h"
 
 #include "app/main_window.h"
 #include "convert/convert_wiring.h"
