@@ -1,7 +1,5 @@
 #include "app/main_window.h"
 
-#include <unistd.h>
-
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QScreen>
@@ -9,6 +7,7 @@
 
 #include "app/appearance.h"
 #include "app/desktop_shell_services.h"
+#include "sys/do_events.h"
 #include "sys/runtime_error.h"
 #include "sys/separator.h"
 
@@ -28,11 +27,11 @@ Form1::Form1(const Form1Services& services) {
   app_dir_ = services.app_dir.isEmpty() ? QCoreApplication::applicationDirPath() : services.app_dir;
   desktop_folder_ = services.desktop_folder;
 
-  EndProgram = [this] {
+  // Every setting is already written. A long action sees the request at its next step and
+  // unwinds (removing its files); the event loops then end and so does the program.
+  EndProgram = [] {
+    RequestEnd();
     QCoreApplication::quit();
-    // In the middle of a long action the handler's stack cannot unwind through the event
-    // loop; every setting is already written, so the program ends here.
-    if (InLongAction()) ::_exit(0);
   };
 
   CreateControls();

@@ -1,21 +1,16 @@
 #include "convert/conversion_job.h"
 
-#include <unistd.h>
-
-#include <QDir>
-#include <QFile>
-#include <array>
-#include <cerrno>
-#include <cstdlib>
+#include <QRegularExpression>
+#include <algorithm>
+#include <map>
 
 #include "app/controls.h"
 #include "app/error_report.h"
 #include "app/main_window.h"
 #include "convert/output_file.h"
-#include "convert/output_names.h"
-#include "convert/tool_invocation.h"
 #include "sys/do_events.h"
 #include "sys/file_listing.h"
+#include "sys/job_folder.h"
 #include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
 #include "sys/temp_folder.h"
@@ -28,21 +23,12 @@ namespace {
 const QString kStagedName = QStringLiteral("staged.tif");
 constexpr int kStopped = -1;  // raised by the steps after the window has closed
 
-using Lines = std::array<int, 7>;  // tool path, arguments, script text, write, start, wait, events
-constexpr Lines kSplitLines{160, 170, 172, 174, 176, 178, 180};
-constexpr Lines kPageLines{194, 196, 198, 200, 202, 204, 206};
-constexpr Lines kWholeLines{224, 226, 228, 230, 232, 234, 236};
+constexpr ToolLines kSplitLines{160, 170, 172, 174, 176, 178, 180};
+constexpr ToolLines kPageLines{194, 196, 198, 200, 202, 204, 206};
+constexpr ToolLines kWholeLines{224, 226, 228, 230, 232, 234, 236};
 
-QString Under(const QString& folder, const QString& name) {
-  if (folder.isEmpty()) throw RuntimeError(kPathNotFound);
-  return folder + QLatin1Char('/') + name;
-}
-
-QString MakePrivateFolder(const QString& parent) {
-  QByteArray pattern = QFile::encodeName(parent + QStringLiteral("/halcyra-pages-XXXXXX"));
-  if (::mkdtemp(pattern.data()) == nullptr) throw RuntimeError::FromErrno(errno, true);
-  return QFile::decodeName(pattern);
-}
+// How many failed pages of one input the final box names.
+constexpr int kMaxNamedPages = 3;
 
 }  // namespace
 
@@ -50,12 +36,38 @@ struct ConversionJob::Input {
   QString input, staged, page_path, stem;
   QStringList pages;
   int delivered = 0;
-  int expected = 0;   // pages that should give a JPEG
-  int converted = 0;  // pages whose JPEG reached the output folder
-  QString reason;     // the first thing that went wrong
+  int expected = 0;                     // pages that should give a JPEG
+  int converted = 0;                    // pages whose JPEG reached the output folder
+  QString reason;                       // the first thing that went wrong with the input as a whole
+  std::map<int, QString> failed_pages;  // page number -> why it gave no JPEG
 
   void Note(const QString& what) {
     if (reason.isEmpty()) reason = what;
+  }
+  void NotePage(int page, const QString& what) {
+    failed_pages.emplace(page, what.isEmpty() ? QStringLiteral("no JPEG") : what);
+  }
+  bool Failed() const { return pages.isEmpty() || converted < expected || !failed_pages.empty(); }
+  // "page 3: reason; page 7: reason" (the first few), or the input's own reason.
+  QString Reason() const {
+    if (failed_pages.empty()) return reason;
+    QStringList parts;
+    for (const auto& [page, why] : failed_pages) {
+      if (parts.size() == kMaxNamedPages) {
+        parts.append(QStringLiteral("%1 more page(s)").arg(failed_pages.size() - kMaxNamedPages));
+        break;
+      }
+      parts.append(QStringLiteral("page %1: %2").arg(page).arg(why));
+    }
+    return parts.join(QStringLiteral("; "));
+  }
+  // The tools name our staged copy and page files; the user knows the input's name.
+  QString ForUser(QString text) const {
+    if (!staged.isEmpty()) {
+      text.replace(staged + QStringLiteral(": "), QString());
+      text.replace(staged, GetFileNamePart(input));
+    }
+    return text;
   }
 };
 
@@ -64,34 +76,55 @@ ConversionJob::ConversionJob(Form1& form) : QObject(&form), form_(form) {
   connect(&form, &Form1::unloading, this, &ConversionJob::Unload);
 }
 
+ConversionJob::~ConversionJob() = default;
+
 ConversionJob& ConversionJob::Of(Form1& form) {
   auto* job = form.findChild<ConversionJob*>(QString(), Qt::FindDirectChildrenOnly);
   return job != nullptr ? *job : *new ConversionJob(form);
 }
 
-bool ConversionJob::Step(TrappedProcedure& proc, int line, const std::function<void()>& step) {
+bool ConversionJob::Step(TrappedProcedure& proc, int line, const std::function<void()>& step,
+                         Input* in) {
   return proc.Step(line, [&] {
     if (control_.stopped()) throw RuntimeError(kStopped, QString());
     try {
       step();
     } catch (const RuntimeError& error) {
-      if (current_ != nullptr) current_->Note(error.description());
+      if (in != nullptr) in->Note(in->ForUser(error.description()));
       throw;
     } catch (const std::exception& error) {
-      if (current_ != nullptr) current_->Note(QString::fromLocal8Bit(error.what()));
+      if (in != nullptr) in->Note(in->ForUser(QString::fromLocal8Bit(error.what())));
       throw;
     }
   });
 }
 
-bool ConversionJob::Test(TrappedProcedure& proc, int line, const std::function<bool()>& test) {
+bool ConversionJob::Test(TrappedProcedure& proc, int line, const std::function<bool()>& test,
+                         Input* in) {
   bool result = true;
-  Step(proc, line, [&] { result = test(); });
+  Step(
+      proc, line, [&] { result = test(); }, in);
   return proc.ended() ? false : result;
+}
+
+StepRunner ConversionJob::StepsOf(TrappedProcedure& proc, Input* in) {
+  return [this, &proc, in](int line, const std::function<void()>& step) {
+    return Step(proc, line, step, in);
+  };
 }
 
 void ConversionJob::Message(const QString& text) {
   form_.prompts().MessageBox(text, kOkOnly, form_.ApplicationTitle());
+}
+
+void ConversionJob::MakeJobFolder(TrappedProcedure& proc, int line) {
+  Step(proc, line, [&] {
+    const QString temp = TempFolder();
+    // Folders of runs that were killed; a running copy's folder is locked and stays.
+    RemoveStaleJobFolders(temp);
+    folder_ = std::make_unique<JobFolder>(temp);
+  });
+  if (folder_ != nullptr) ExtractTools(folder_->path(), load_tool, StepsOf(proc, nullptr));
 }
 
 void ConversionJob::PushButton2_Click() {
@@ -102,6 +135,8 @@ void ConversionJob::PushButton2_Click() {
   Step(proc, 102, [&] { f.ConversionRunning = true; });
   Form1::LongAction long_action(f);
   failures_.clear();
+  renamed_.clear();
+  claims_ = OutputClaims();
   output_base_.clear();
   control_.time_limit = tool_time_limit;
 
@@ -115,38 +150,31 @@ void ConversionJob::PushButton2_Click() {
     Step(proc, 276,
          [&] { Message(QStringLiteral("Folder does not exist. Please select another folder.")); });
   } else {
-    int line = 108;
-    for (const QString& tool : {kNconvertTool, kTiffsplitTool}) {
-      QByteArray bytes;
-      Step(proc, line, [&] { bytes = load_tool(tool); });
-      Step(proc, line + 2, [&] { ExtractTool(tool, bytes); });
-      line += 4;
-    }
+    MakeJobFolder(proc, 108);
     int n = 0;
-    Step(proc, 128, [&] { n = RowCount(*f.ListView1); });
+    Step(proc, 128, [&] {
+      n = RowCount(*f.ListView1);
+      // No output of the run may land on a listed input.
+      for (int row = 1; row <= n; ++row) claims_.AddInput(RowText(*f.ListView1, row));
+    });
     for (int i = 1; i <= n && !proc.ended(); ++i) {
       Input in;
-      current_ = &in;
       ConvertInput(proc, i, in);
-      current_ = nullptr;
-      if (!proc.ended() && (in.pages.isEmpty() || in.converted < in.expected)) {
-        failures_.append({GetFileNamePart(in.input), in.reason});
+      if (!proc.ended() && in.Failed()) {
+        failures_.append({GetFileNamePart(in.input), in.Reason()});
       }
     }
-    const std::array<int, 4> remove_lines{254, 256, 264, 266};
-    const QStringList tool_files = ToolFileNames();
-    for (int k = 0; k < tool_files.size(); ++k) {
-      Step(proc, remove_lines[k], [&] { DeleteFileQuietly(TempPath(tool_files[k])); });
-    }
-    RemovePagesFolder();
+    if (folder_ != nullptr) RemoveTools(folder_->path(), StepsOf(proc, nullptr));
+    folder_.reset();  // the staged copies, pages and marker go with it
     Step(proc, 268, [&] { f.SetMousePointer(kDefaultPointer); });
     Step(proc, 270, [&] { f.ProgressBar1->SetValue(0); });
     Step(proc, 272, [&] { f.ProgressBar1->SetText(QStringLiteral("Progress Bar")); });
-    Step(proc, 274, [&] { Message(DoneMessage(failures_, n)); });
+    Step(proc, 274, [&] { Message(DoneMessage(failures_, n, renamed_)); });
   }
   Step(proc, 280, [&] { f.ConversionRunning = false; });
   if (proc.ended()) {
     // The window closed mid-run: the program is ending, only the state is put back.
+    folder_.reset();
     f.ConversionRunning = false;
     f.SetMousePointer(kDefaultPointer);
   }
@@ -154,7 +182,13 @@ void ConversionJob::PushButton2_Click() {
 
 void ConversionJob::ConvertInput(TrappedProcedure& proc, int i, Input& in) {
   Form1& f = form_;
-  Step(proc, 130, [&] { in.input = RowText(*f.ListView1, i); });
+  Step(
+      proc, 130,
+      [&] {
+        in.input = RowText(*f.ListView1, i);
+        claims_.AddInput(in.input);
+      },
+      &in);
   Step(proc, 132, [&] {
     const int rows = RowCount(*f.ListView1);
     if (rows == 0) throw RuntimeError(11, QStringLiteral("Division by zero"));
@@ -165,38 +199,51 @@ void ConversionJob::ConvertInput(TrappedProcedure& proc, int i, Input& in) {
   });
   Step(proc, 136, [] { DoEvents(); });
   Step(proc, 138, [&] { f.SetMousePointer(kHourglass); });
-  Step(proc, 140, [&] {
-    const QString temp = TempFolder();
-    if (pages_folder_.isEmpty() || !IsFolder(pages_folder_).value_or(false)) {
-      pages_folder_ = MakePrivateFolder(temp);
-    }
-  });
-  Step(proc, 142, [] { WriteMarker(); });
+  // The job's folder was removed under it: a new one, with the tools written again.
+  if (folder_ == nullptr || !IsFolder(folder_->path()).value_or(false)) MakeJobFolder(proc, 140);
+  const QString folder = folder_ != nullptr ? folder_->path() : QString();
+  Step(
+      proc, 142, [&] { WriteMarker(folder); }, &in);
   QStringList leftovers;
-  Step(proc, 144, [&] { leftovers = ListFilesInFolder(Under(pages_folder_, {}), kPagePattern); });
+  Step(proc, 144, [&] { leftovers = ListFilesInFolder(InFolder(folder, {}), kPagePattern); });
   for (const QString& name : leftovers) {
     QString path;
-    Step(proc, 148, [&] { path = Under(pages_folder_, name); });
+    Step(proc, 148, [&] { path = InFolder(folder, name); });
     Step(proc, 150, [&] { DeleteFileQuietly(path); });
   }
-  Step(proc, 154, [&] { in.staged = Under(pages_folder_, kStagedName); });
+  Step(
+      proc, 154, [&] { in.staged = InFolder(folder, kStagedName); }, &in);
   // The tools only read the staged file, so a second name of the input serves as well as a copy.
-  Step(proc, 156, [&] { LinkOrCopy(in.input, in.staged); });
+  Step(
+      proc, 156, [&] { LinkOrCopy(in.input, in.staged); }, &in);
   // Neither option on (an edited settings file): the custom folder serves.
   if (Test(proc, 162, [&] { return f.Option1->isChecked() || !f.Option2->isChecked(); })) {
-    Step(proc, 164, [&] { output_base_ = OutputBase(f.Text1->text(), in.input); });
+    Step(
+        proc, 164, [&] { output_base_ = OutputBase(f.Text1->text(), in.input); }, &in);
   } else if (Test(proc, 166, [&] { return f.Option2->isChecked(); })) {
-    Step(proc, 168, [&] { output_base_ = OutputBase(GetFolderPart(in.input), in.input); });
+    Step(
+        proc, 168, [&] { output_base_ = OutputBase(GetFolderPart(in.input), in.input); }, &in);
   }
+  const ToolRun split =
+      RunToolBatch(folder, kSplitScript, SplitCommand(in.staged, InFolder(folder, kPagePrefix)),
+                   control_, kSplitLines, StepsOf(proc, &in));
+  // The splitter names each page it could not write on a line of its own.
+  static const QRegularExpression kPageLine(QStringLiteral("^page (\\d+): (.*)$"));
   QString split_reason;
-  RunTool(
-      proc, kSplitLines, kTiffsplitTool, kSplitScript,
-      [&] { return SplitArguments(in.staged, Under(pages_folder_, kPagePrefix)); }, &split_reason);
-  Step(proc, 182, [&] {
-    in.pages = SortedPageNames(ListFilesInFolder(Under(pages_folder_, {}), kPagePattern));
-  });
+  for (const QString& line : split.error_output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    const QRegularExpressionMatch match = kPageLine.match(line.trimmed());
+    if (match.hasMatch()) {
+      in.NotePage(match.captured(1).toInt(), in.ForUser(match.captured(2)));
+    } else if (split_reason.isEmpty() && !line.trimmed().isEmpty()) {
+      split_reason = in.ForUser(line.trimmed());
+    }
+  }
+  Step(proc, 182,
+       [&] { in.pages = SortedPageNames(ListFilesInFolder(InFolder(folder, {}), kPagePattern)); });
   if (in.pages.isEmpty()) {
-    in.Note(split_reason.isEmpty() ? QStringLiteral("no page could be read") : split_reason);
+    in.Note(!split_reason.isEmpty()   ? split_reason
+            : !split.reason.isEmpty() ? in.ForUser(split.reason)
+                                      : QStringLiteral("no page could be read"));
   }
   Step(proc, 184, [&] { in.delivered = 1; });
   ConvertPages(proc, in);
@@ -205,100 +252,95 @@ void ConversionJob::ConvertInput(TrappedProcedure& proc, int i, Input& in) {
 
 void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
   Form1& f = form_;
-  const int count = static_cast<int>(in.pages.size());
-  for (int k = 1; k <= count && !proc.ended(); ++k) {
-    const QString page = in.pages[k - 1];
+  const QString folder = folder_ != nullptr ? folder_->path() : QString();
+  // Page files carry their page number, so a page that could not be split keeps its gap.
+  int count = static_cast<int>(in.pages.size());
+  for (const QString& page : in.pages) count = std::max(count, PageNumberOf(page, kPagePrefix));
+  if (!in.failed_pages.empty()) count = std::max(count, in.failed_pages.rbegin()->first);
+
+  for (qsizetype index = 0; index < in.pages.size() && !proc.ended(); ++index) {
+    const QString page = in.pages[index];
+    const int number = PageNumberOf(page, kPagePrefix) > 0 ? PageNumberOf(page, kPagePrefix)
+                                                           : static_cast<int>(index) + 1;
     if (Test(proc, 188, [&] { return page.startsWith(QLatin1Char('~')); })) continue;
     ++in.expected;
-    const QString label = count > 1 ? QStringLiteral("page %1: ").arg(k) : QString();
-    Step(proc, 190, [] { WriteMarker(); });
-    Step(proc, 192, [&] { in.page_path = Under(pages_folder_, page); });
-    QString reason;
-    RunTool(
-        proc, kPageLines, kNconvertTool, kConvertScript,
-        [&] { return ConvertArguments(in.page_path, f.Slider1->value()); }, &reason);
-    if (!in.page_path.isEmpty()) {
-      reason.replace(in.page_path,
-                     count > 1 ? QStringLiteral("page %1").arg(k) : GetFileNamePart(in.input));
-    }
+    Step(
+        proc, 190, [&] { WriteMarker(folder); }, &in);
+    Step(proc, 192, [&] { in.page_path = InFolder(folder, page); });
+    const ToolRun run =
+        RunToolBatch(folder, kConvertScript, ConvertCommand(in.page_path, f.Slider1->value()),
+                     control_, kPageLines, StepsOf(proc, nullptr));
+    const QString reason = in.ForUser(QString(run.reason).replace(in.page_path, page));
     Step(proc, 208, [&] { in.stem = StemOf(page); });
     QString jpeg;
     if (Test(proc, 210, [&] {
-          jpeg = Under(pages_folder_, in.stem + QStringLiteral(".jpg"));
+          jpeg = InFolder(folder, in.stem + QStringLiteral(".jpg"));
           return FileExists(jpeg);
         })) {
-      if (Step(proc, 212,
-               [&] { MoveReplacing(jpeg, PageOutputPath(Checked(output_base_), k, count)); })) {
-        ++in.converted;
-      }
+      Deliver(proc, 212, in, jpeg, number, count);
       Step(proc, 214, [&] { DeleteFileQuietly(jpeg); });
       Step(proc, 216, [&] { ++in.delivered; });
-    } else if (count == 1) {
-      // Whole-input retry; with several pages it would give page 1's picture another's name.
+    } else if (count == 1 && !run.timed_out) {
+      // Whole-input retry; with several pages it would give page 1's picture another's name,
+      // and a tool that ran out of time would only run out of time again.
       QStringList parts;
       Step(proc, 218, [&] { parts = in.staged.split(QLatin1Char('/')); });
       Step(proc, 220, [&] { in.stem = StemOf(parts.last()); });
-      Step(proc, 222, [] { WriteMarker(); });
-      QString whole_reason;
-      RunTool(
-          proc, kWholeLines, kNconvertTool, kConvertScript,
-          [&] { return ConvertArguments(in.staged, f.Slider1->value()); }, &whole_reason);
+      Step(
+          proc, 222, [&] { WriteMarker(folder); }, &in);
+      const ToolRun whole =
+          RunToolBatch(folder, kConvertScript, ConvertCommand(in.staged, f.Slider1->value()),
+                       control_, kWholeLines, StepsOf(proc, nullptr));
       if (Test(proc, 238, [&] {
-            jpeg = Under(pages_folder_, in.stem + QStringLiteral(".jpg"));
+            jpeg = InFolder(folder, in.stem + QStringLiteral(".jpg"));
             return FileExists(jpeg);
           })) {
-        if (Step(proc, 240,
-                 [&] { MoveReplacing(jpeg, PageOutputPath(Checked(output_base_), 1, 1)); })) {
-          ++in.converted;
-        }
+        Deliver(proc, 240, in, jpeg, 1, 1);
         Step(proc, 242, [&] { DeleteFileQuietly(jpeg); });
         Step(proc, 244, [&] { ++in.delivered; });
       } else {
-        in.Note(reason.isEmpty() ? whole_reason : reason);
+        in.Note(!reason.isEmpty() ? reason : in.ForUser(whole.reason));
       }
+    } else if (count == 1) {
+      in.Note(reason);
     } else {
-      if (reason.isEmpty()) reason = label + QStringLiteral("no JPEG");
-      in.Note(reason.contains(label.chopped(2)) ? reason : label + reason);
+      in.NotePage(number, reason);
     }
     Step(proc, 246, [&] { DeleteFileQuietly(in.page_path); });
   }
 }
 
-bool ConversionJob::RunTool(TrappedProcedure& proc, const Lines& lines, const QString& tool,
-                            const QString& script, const std::function<QString()>& arguments,
-                            QString* reason) {
-  QString quoted, command, text;
-  Step(proc, lines[0], [&] { quoted = QuotedToolPath(tool); });
-  Step(proc, lines[1], [&] { command = quoted + arguments(); });
-  Step(proc, lines[2], [&] { text = BatchText(command); });
-  Step(proc, lines[3], [&] { WriteBatch(script, text); });
-  Step(proc, lines[4], [&] {
-    StartBatch(script, control_);
-    *reason = ToolReason(control_.error_output());
-    // The tools name our staged copy and page files; the user knows the input's name.
-    if (current_ != nullptr && !current_->staged.isEmpty()) {
-      reason->replace(current_->staged + QStringLiteral(": "), QString());
-      reason->replace(current_->staged, GetFileNamePart(current_->input));
+bool ConversionJob::Deliver(TrappedProcedure& proc, int line, Input& in, const QString& jpeg,
+                            int page, int page_count) {
+  QString why;
+  const bool delivered = Step(proc, line, [&] {
+    try {
+      if (output_base_.isEmpty()) throw RuntimeError(kPathNotFound);
+      const QString wanted = PageOutputPath(output_base_, page, page_count);
+      const QString target = claims_.Claim(wanted);
+      MoveReplacing(jpeg, target);
+      if (target != wanted) renamed_.append({GetFileNamePart(in.input), GetFileNamePart(target)});
+    } catch (const RuntimeError& error) {
+      why = error.description();
+      throw;
+    } catch (const std::exception& error) {
+      why = QString::fromLocal8Bit(error.what());
+      throw;
     }
   });
-  const bool finished = Step(proc, lines[5], [&] { CheckToolFinished(script, control_); });
-  Step(proc, lines[6], [] { DoEvents(); });
-  return finished;
-}
-
-QString ConversionJob::Checked(const QString& output_base) {
-  if (output_base.isEmpty()) throw RuntimeError(kPathNotFound);
-  return output_base;
-}
-
-void ConversionJob::RemovePagesFolder() {
-  if (!pages_folder_.isEmpty()) QDir(pages_folder_).removeRecursively();
-  pages_folder_.clear();
+  if (delivered) {
+    ++in.converted;
+  } else if (page_count > 1) {
+    in.NotePage(page, why);
+  } else {
+    in.Note(why);
+  }
+  return delivered;
 }
 
 void ConversionJob::Unload() {
   control_.Stop();
-  RemovePagesFolder();
+  folder_.reset();
 }
 
 void PushButton2_Click(Form1& form) { ConversionJob::Of(form).PushButton2_Click(); }

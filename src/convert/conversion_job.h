@@ -2,16 +2,19 @@
 
 #include <QObject>
 #include <QString>
-#include <array>
 #include <chrono>
 #include <functional>
+#include <memory>
 
 #include "convert/job_report.h"
+#include "convert/output_names.h"
+#include "convert/tool_invocation.h"
 #include "sys/shell_open.h"
 
 namespace halcyra {
 
 class Form1;
+class JobFolder;
 class TrappedProcedure;
 
 // The Start Converting job of one window. It lives as a child of the window, so the window's
@@ -20,6 +23,7 @@ class ConversionJob : public QObject {
   Q_OBJECT
  public:
   explicit ConversionJob(Form1& form);
+  ~ConversionJob() override;
 
   // The job of `form`, made on first use.
   static ConversionJob& Of(Form1& form);
@@ -28,31 +32,35 @@ class ConversionJob : public QObject {
   void PushButton2_Click();
 
   // Where the tools' bytes come from (the embedded programs); tests plant others.
-  std::function<QByteArray(const QString& tool)> load_tool;
+  ToolLoader load_tool;
   // A tool run still going after this long is killed.
   std::chrono::milliseconds tool_time_limit{std::chrono::minutes(10)};
 
  private:
   struct Input;
-  // A numbered line of the job; after the window has closed every line ends the job instead.
-  bool Step(TrappedProcedure& proc, int line, const std::function<void()>& step);
-  bool Test(TrappedProcedure& proc, int line, const std::function<bool()>& test);
+  // A numbered line of the job; a failure is noted as the reason of `in` when given. After the
+  // window has closed every line ends the job instead.
+  bool Step(TrappedProcedure& proc, int line, const std::function<void()>& step,
+            Input* in = nullptr);
+  bool Test(TrappedProcedure& proc, int line, const std::function<bool()>& test,
+            Input* in = nullptr);
+  StepRunner StepsOf(TrappedProcedure& proc, Input* in);
   void Message(const QString& text);
+  void MakeJobFolder(TrappedProcedure& proc, int line);
   void ConvertInput(TrappedProcedure& proc, int i, Input& in);
   void ConvertPages(TrappedProcedure& proc, Input& in);
-  // One tool run through its script, on the seven lines given; true when it finished its work.
-  bool RunTool(TrappedProcedure& proc, const std::array<int, 7>& lines, const QString& tool,
-               const QString& script, const std::function<QString()>& arguments, QString* reason);
-  static QString Checked(const QString& output_base);
-  void RemovePagesFolder();
+  // Puts a JPEG the converter wrote at the output of page `page` of `page_count`.
+  bool Deliver(TrappedProcedure& proc, int line, Input& in, const QString& jpeg, int page,
+               int page_count);
   void Unload();
 
   Form1& form_;
   WaitControl control_;
-  QString pages_folder_;  // the job's own folder in TEMP for staged copies and pages
-  QString output_base_;   // kept from one input to the next
+  std::unique_ptr<JobFolder> folder_;  // tools, scripts, marker, staged copy and pages
+  QString output_base_;                // kept from one input to the next
+  OutputClaims claims_;
   QList<FailedInput> failures_;
-  Input* current_ = nullptr;  // the input being worked on, for its failure reason
+  QList<RenamedOutput> renamed_;
 };
 
 // The Start Converting button.

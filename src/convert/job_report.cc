@@ -2,19 +2,32 @@
 
 namespace halcyra {
 
-QString DoneMessage(const QList<FailedInput>& failures, int input_count) {
+QString DoneMessage(const QList<FailedInput>& failures, int input_count,
+                    const QList<RenamedOutput>& renamed) {
   QString text = QStringLiteral("Done.");
-  if (failures.isEmpty()) return text;
-  text += QStringLiteral("\n\n%1 of %2 file%3 could not be converted:")
-              .arg(failures.size())
-              .arg(input_count)
-              .arg(input_count == 1 ? "" : "s");
-  for (qsizetype i = 0; i < failures.size() && i < kMaxNamedFailures; ++i) {
-    text += QLatin1Char('\n') + failures[i].name;
-    if (!failures[i].reason.isEmpty()) text += QStringLiteral(": ") + failures[i].reason;
+  if (!failures.isEmpty()) {
+    text += QStringLiteral("\n\n%1 of %2 file%3 could not be converted:")
+                .arg(failures.size())
+                .arg(input_count)
+                .arg(input_count == 1 ? "" : "s");
+    for (qsizetype i = 0; i < failures.size() && i < kMaxNamedFailures; ++i) {
+      text += QLatin1Char('\n') + failures[i].name;
+      if (!failures[i].reason.isEmpty()) text += QStringLiteral(": ") + failures[i].reason;
+    }
+    if (failures.size() > kMaxNamedFailures) {
+      text += QStringLiteral("\n... and %1 more").arg(failures.size() - kMaxNamedFailures);
+    }
   }
-  if (failures.size() > kMaxNamedFailures) {
-    text += QStringLiteral("\n... and %1 more").arg(failures.size() - kMaxNamedFailures);
+  if (!renamed.isEmpty()) {
+    text += QStringLiteral("\n\n%1 output%2 renamed so that no file of this run was replaced:")
+                .arg(renamed.size())
+                .arg(renamed.size() == 1 ? " was" : "s were");
+    for (qsizetype i = 0; i < renamed.size() && i < kMaxNamedFailures; ++i) {
+      text += QLatin1Char('\n') + renamed[i].input + QStringLiteral(" -> ") + renamed[i].output;
+    }
+    if (renamed.size() > kMaxNamedFailures) {
+      text += QStringLiteral("\n... and %1 more").arg(renamed.size() - kMaxNamedFailures);
+    }
   }
   return text;
 }

@@ -1,5 +1,7 @@
 #include "convert/output_names.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 
 #include "sys/path_helpers.h"
@@ -25,9 +27,52 @@ QStringList SortedPageNames(QStringList names) {
   return names;
 }
 
+int PageNumberOf(const QString& page_name, const QString& prefix) {
+  if (!page_name.startsWith(prefix) || !page_name.endsWith(QStringLiteral(".tif"))) return 0;
+  const QString digits = page_name.mid(prefix.size(), page_name.size() - prefix.size() - 4);
+  bool ok = false;
+  const int number = digits.toInt(&ok);
+  return ok && number > 0 ? number : 0;
+}
+
 QString StemOf(const QString& name) {
   const qsizetype dot = name.indexOf(QLatin1Char('.'));
   return dot < 0 ? name : name.left(dot);
+}
+
+namespace {
+
+// One spelling for every path of one file: the folder's real path and the name.
+QString Key(const QString& path) {
+  const QFileInfo info(path);
+  const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+  return (folder.isEmpty() ? QDir::cleanPath(info.absolutePath()) : folder) + QLatin1Char('/') +
+         info.fileName();
+}
+
+}  // namespace
+
+void OutputClaims::AddInput(const QString& path) {
+  taken_.insert(Key(path));
+  const QString target = QFileInfo(path).canonicalFilePath();
+  if (!target.isEmpty()) taken_.insert(target);
+}
+
+bool OutputClaims::Taken(const QString& path) const {
+  if (taken_.contains(Key(path))) return true;
+  // A name that is a link to an input would replace the link, not the input; still refused.
+  const QString target = QFileInfo(path).canonicalFilePath();
+  return !target.isEmpty() && taken_.contains(target);
+}
+
+QString OutputClaims::Claim(const QString& wanted) {
+  QString name = wanted;
+  if (Taken(name)) {
+    const QString stem = wanted.endsWith(QStringLiteral(".jpg")) ? wanted.chopped(4) : wanted;
+    for (int n = 2; Taken(name); ++n) name = QStringLiteral("%1 (%2).jpg").arg(stem).arg(n);
+  }
+  taken_.insert(Key(name));
+  return name;
 }
 
 }  // namespace halcyra

@@ -12,7 +12,6 @@
 #include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
 #include "sys/shell_open.h"
-#include "sys/temp_folder.h"
 
 // The tools live in a static library, whose resources are registered by hand.
 static void InitToolResources() { Q_INIT_RESOURCE(tools); }
@@ -42,7 +41,30 @@ QString Duration(std::chrono::milliseconds span) {
   return QStringLiteral("%1 ms").arg(span.count());
 }
 
+// Raises, after removing the marker, when the script's run did not finish its work: it was
+// stopped at the time limit, or its process ended with the marker still there.
+void CheckToolFinished(const QString& folder, const QString& batch_name,
+                       const WaitControl& control) {
+  const bool timed_out = control.timed_out();
+  if (!timed_out && !MarkerExists(folder)) return;
+  DeleteFileQuietly(InFolder(folder, kMarkerName));
+  const QString tool = ToolOfBatch(batch_name);
+  if (timed_out) {
+    throw RuntimeError(kPathFileAccessError, tool + QStringLiteral(" did not finish within ") +
+                                                 Duration(control.time_limit) +
+                                                 QStringLiteral(" and was stopped"));
+  }
+  throw RuntimeError(
+      kPathFileAccessError,
+      QStringLiteral("The script %1 ended before %2 had finished its work").arg(batch_name, tool));
+}
+
 }  // namespace
+
+bool RunUntrapped(int /*line*/, const std::function<void()>& step) {
+  step();
+  return true;
+}
 
 QByteArray LoadTool(const QString& name) {
   InitToolResources();
@@ -53,7 +75,10 @@ QByteArray LoadTool(const QString& name) {
   return resource.readAll();
 }
 
-QString TempPath(const QString& name) { return TempFolder() + QLatin1Char('/') + name; }
+QString InFolder(const QString& folder, const QString& name) {
+  if (folder.isEmpty()) throw RuntimeError(kPathNotFound);
+  return folder + QLatin1Char('/') + name;
+}
 
 QString ShellQuote(const QString& text) {
   QString quoted = text;
@@ -61,9 +86,10 @@ QString ShellQuote(const QString& text) {
   return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-void ExtractTool(const QString& name, const QByteArray& bytes) {
+void ExtractTool(const QString& folder, const QString& name, const QByteArray& bytes) {
   DoEvents();
-  const QString path = TempPath(name);
+  if (bytes.isEmpty()) return;  // nothing loaded: a good file stays as it is
+  const QString path = InFolder(folder, name);
   if (HoldsBytes(path, bytes)) {
     if (::chmod(Native(path).constData(), 0700) != 0) throw RuntimeError::FromErrno(errno);
     return;
@@ -77,80 +103,88 @@ void ExtractTool(const QString& name, const QByteArray& bytes) {
   }
   file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   file.close();
+  if (file.error() != QFileDevice::NoError) throw RuntimeError(kDiskFull, file.errorString());
   if (::rename(Native(file.fileName()).constData(), Native(path).constData()) != 0) {
     throw RuntimeError::FromErrno(errno, true);
   }
   file.setAutoRemove(false);
 }
 
-void ExtractTools() {
-  for (const QString& tool : {kNconvertTool, kTiffsplitTool}) ExtractTool(tool, LoadTool(tool));
-}
-
-void WriteMarker() { WriteTextFile(product::kProductName, TempPath(kMarkerName)); }
-
-bool MarkerExists() { return FileExists(TempPath(kMarkerName)); }
-
-QString QuotedToolPath(const QString& tool) { return ShellQuote(TempPath(tool)); }
-
-QString SplitArguments(const QString& staged, const QString& page_prefix) {
-  return QLatin1Char(' ') + ShellQuote(staged) + QLatin1Char(' ') + ShellQuote(page_prefix);
-}
-
-QString ConvertArguments(const QString& input, int quality) {
-  return QStringLiteral(" -q ") + QString::number(quality) + QStringLiteral(" -out jpeg ") +
-         ShellQuote(input);
-}
-
-QString SplitCommand(const QString& staged, const QString& page_prefix) {
-  return QuotedToolPath(kTiffsplitTool) + SplitArguments(staged, page_prefix);
-}
-
-QString ConvertCommand(const QString& input, int quality) {
-  return QuotedToolPath(kNconvertTool) + ConvertArguments(input, quality);
-}
-
-QString BatchText(const QString& command) {
-  return command + QStringLiteral("\nrm -f -- ") + ShellQuote(TempPath(kMarkerName));
-}
-
-void WriteBatch(const QString& batch_name, const QString& text) {
-  WriteTextFile(text, TempPath(batch_name));
-}
-
-void StartBatch(const QString& batch_name, WaitControl& control) {
-  ShellOpenAndWait(TempPath(batch_name), TempFolder(), &control);
-}
-
-void CheckToolFinished(const QString& batch_name, const WaitControl& control) {
-  const bool timed_out = control.timed_out();
-  if (!timed_out && !MarkerExists()) return;
-  DeleteFileQuietly(TempPath(kMarkerName));
-  const QString tool = ToolOfBatch(batch_name);
-  if (timed_out) {
-    throw RuntimeError(kPathFileAccessError, tool + QStringLiteral(" did not finish within ") +
-                                                 Duration(control.time_limit) +
-                                                 QStringLiteral(" and was stopped"));
+void ExtractTools(const QString& folder, const ToolLoader& load, const StepRunner& step) {
+  int line = 108;
+  for (const QString& tool : {kNconvertTool, kTiffsplitTool}) {
+    QByteArray bytes;
+    if (step(line, [&] { bytes = load(tool); })) {
+      step(line + 2, [&] { ExtractTool(folder, tool, bytes); });
+    }
+    line += 4;
   }
-  throw RuntimeError(
-      kPathFileAccessError,
-      QStringLiteral("The script %1 ended before %2 had finished its work").arg(batch_name, tool));
 }
 
-void RunToolBatch(const QString& batch_name, const QString& command, WaitControl* control) {
-  WaitControl own_control;
-  WaitControl& used = control != nullptr ? *control : own_control;
-  WriteBatch(batch_name, BatchText(command));
-  StartBatch(batch_name, used);
-  CheckToolFinished(batch_name, used);
+void WriteMarker(const QString& folder) {
+  WriteTextFile(product::kProductName, InFolder(folder, kMarkerName));
+}
+
+bool MarkerExists(const QString& folder) { return FileExists(InFolder(folder, kMarkerName)); }
+
+ToolCommand SplitCommand(const QString& staged, const QString& page_prefix) {
+  return {kTiffsplitTool,
+          QLatin1Char(' ') + ShellQuote(staged) + QLatin1Char(' ') + ShellQuote(page_prefix)};
+}
+
+ToolCommand ConvertCommand(const QString& input, int quality) {
+  return {kNconvertTool, QStringLiteral(" -q ") + QString::number(quality) +
+                             QStringLiteral(" -out jpeg ") + ShellQuote(input)};
+}
+
+QString QuotedToolPath(const QString& folder, const QString& tool) {
+  return ShellQuote(InFolder(folder, tool));
+}
+
+QString CommandLine(const QString& folder, const ToolCommand& command) {
+  return QuotedToolPath(folder, command.tool) + command.arguments;
+}
+
+QString BatchText(const QString& folder, const QString& command_line) {
+  return command_line + QStringLiteral("\nrm -f -- ") + ShellQuote(InFolder(folder, kMarkerName));
+}
+
+ToolRun RunToolBatch(const QString& folder, const QString& batch_name, const ToolCommand& command,
+                     WaitControl& control, const ToolLines& lines, const StepRunner& step) {
+  ToolRun run;
+  QString quoted, line, text;
+  step(lines[0], [&] { quoted = QuotedToolPath(folder, command.tool); });
+  step(lines[1], [&] { line = quoted + command.arguments; });
+  step(lines[2], [&] { text = BatchText(folder, line); });
+  step(lines[3], [&] { WriteTextFile(text, InFolder(folder, batch_name)); });
+  step(lines[4], [&] {
+    ShellOpenAndWait(InFolder(folder, batch_name), folder, &control);
+    run.error_output = control.error_output();
+    run.reason = ToolReason(run.error_output);
+    run.timed_out = control.timed_out();
+  });
+  run.finished = step(lines[5], [&] {
+    try {
+      CheckToolFinished(folder, batch_name, control);
+    } catch (const RuntimeError& error) {
+      run.reason = error.description();
+      throw;
+    }
+  });
+  step(lines[6], [] { DoEvents(); });
+  return run;
 }
 
 QStringList ToolFileNames() {
   return {kNconvertTool, kTiffsplitTool, kConvertScript, kSplitScript};
 }
 
-void RemoveTools() {
-  for (const QString& name : ToolFileNames()) DeleteFileQuietly(TempPath(name));
+void RemoveTools(const QString& folder, const StepRunner& step) {
+  const std::array<int, 4> lines{254, 256, 264, 266};
+  const QStringList names = ToolFileNames();
+  for (qsizetype k = 0; k < names.size(); ++k) {
+    step(lines[k], [&] { DeleteFileQuietly(InFolder(folder, names[k])); });
+  }
 }
 
 QString ToolReason(const QString& error_output) {

@@ -3,12 +3,14 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <array>
+#include <functional>
 
 namespace halcyra {
 
 class WaitControl;
 
-// Files of the job's TEMP folder.
+// Files of a job's own folder (`folder` below: inside TEMP, private to one running job).
 inline const QString kNconvertTool = QStringLiteral("nconvert");
 inline const QString kTiffsplitTool = QStringLiteral("tiffsplit");
 inline const QString kSplitScript = QStringLiteral("tiffsplit.sh");
@@ -18,47 +20,65 @@ inline const QString kMarkerName = QStringLiteral("brenmoor_quenfield.tmp");
 inline const QString kPagePrefix = QStringLiteral("quenfield");
 inline const QString kPagePattern = QStringLiteral("quenfield*.tif");
 
+// One numbered line of the caller's trapped procedure: runs `step`, returns false when it
+// failed (the caller has reported it) or did not run.
+using StepRunner = std::function<bool(int line, const std::function<void()>& step)>;
+// For callers without a trap: runs the step, a failure raises.
+bool RunUntrapped(int line, const std::function<void()>& step);
+
 // The bytes of one program compiled into this one (kNconvertTool or kTiffsplitTool).
 QByteArray LoadTool(const QString& name);
+using ToolLoader = std::function<QByteArray(const QString& name)>;
 
-// `name` in the TEMP folder, read afresh (TempFolder).
-QString TempPath(const QString& name);
+// `name` in `folder`.
+QString InFolder(const QString& folder, const QString& name);
 // The text quoted for the POSIX shell: in single quotes, a quote written as '\''.
 QString ShellQuote(const QString& text);
 
-// Writes a tool into TEMP (mode 0700). A file already there is kept only when its bytes equal
-// `bytes`; anything else under that name is replaced, so a planted program is never run.
-void ExtractTool(const QString& name, const QByteArray& bytes);
-// Both embedded tools.
-void ExtractTools();
+// Writes a tool into `folder` (mode 0700). A file already there is kept only when its bytes
+// equal `bytes`; anything else under that name is replaced, so a planted program is never run.
+// Empty bytes (a load that failed) write nothing.
+void ExtractTool(const QString& folder, const QString& name, const QByteArray& bytes);
+// Both tools, each loaded and then written: lines 108 and 110 for the converter, 112 and 114
+// for the splitter. A tool whose load failed is not written.
+void ExtractTools(const QString& folder, const ToolLoader& load, const StepRunner& step);
 // The marker whose removal tells that a tool script has finished.
-void WriteMarker();
-bool MarkerExists();
+void WriteMarker(const QString& folder);
+bool MarkerExists(const QString& folder);
 
-// The pieces of the tool command lines.
-QString QuotedToolPath(const QString& tool);
-QString SplitArguments(const QString& staged, const QString& page_prefix);
-QString ConvertArguments(const QString& input, int quality);
+// A tool run: the tool's file name in the folder and the rest of its command line.
+struct ToolCommand {
+  QString tool;
+  QString arguments;  // quoted, each piece after a space
+};
 // tiffsplit STAGED PREFIX; the prefix may hold a folder.
-QString SplitCommand(const QString& staged, const QString& page_prefix = kPagePrefix);
+ToolCommand SplitCommand(const QString& staged, const QString& page_prefix);
 // nconvert -q QUALITY -out jpeg INPUT.
-QString ConvertCommand(const QString& input, int quality);
+ToolCommand ConvertCommand(const QString& input, int quality);
+QString QuotedToolPath(const QString& folder, const QString& tool);
+// The whole command line of `command` run from `folder`.
+QString CommandLine(const QString& folder, const ToolCommand& command);
 
 // The script: the command, then the line removing the marker (each line written with LF).
-QString BatchText(const QString& command);
-void WriteBatch(const QString& batch_name, const QString& text);
-// Runs the script in TEMP and waits until its process has ended.
-void StartBatch(const QString& batch_name, WaitControl& control);
-// Raises, after removing the marker, when the script's run did not finish its work: it was
-// stopped at the time limit, or its process ended with the marker still there.
-void CheckToolFinished(const QString& batch_name, const WaitControl& control);
-// WriteBatch, StartBatch and CheckToolFinished in one, bounded by `control` (or 10 minutes).
-void RunToolBatch(const QString& batch_name, const QString& command,
-                  WaitControl* control = nullptr);
+QString BatchText(const QString& folder, const QString& command_line);
 
-// The files RemoveTools deletes, in its order.
+// The seven numbered lines of one tool run: tool path, command line, script text, script
+// write, start, wait test, events.
+using ToolLines = std::array<int, 7>;
+struct ToolRun {
+  bool finished = false;  // the tool ran to its end (it may still have failed)
+  bool timed_out = false;
+  QString reason;        // the first line the tool wrote to stderr, or why the run failed
+  QString error_output;  // all the tool wrote to stderr
+};
+// Writes the script into `folder`, runs it there and waits until it has ended, bounded by
+// `control`'s time limit. Raises through `step` when the run did not finish its work.
+ToolRun RunToolBatch(const QString& folder, const QString& batch_name, const ToolCommand& command,
+                     WaitControl& control, const ToolLines& lines, const StepRunner& step);
+
+// The files RemoveTools deletes, in its order, with their lines 254, 256, 264, 266.
 QStringList ToolFileNames();
-void RemoveTools();
+void RemoveTools(const QString& folder, const StepRunner& step);
 
 // The first line a tool wrote to stderr that says something (the cause; a usage text may
 // follow); "" when it wrote nothing.

@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "filelist/file_list.h"
 #include "filelist/folder_scan.h"
+#include "sys/do_events.h"
 #include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
 #include "sys/separator.h"
@@ -56,6 +57,7 @@ void AddDroppedPaths(Form1& form, const QStringList& paths) {
     QStringList folders{WithSeparator(path)};
     GetSubDirectories2016(form.prompts(), folders, true);
     for (const QString& entry : folders) {
+      if (EndRequested()) return;
       // A folder that vanished since it was collected adds nothing; the rows so far stay.
       QStringList files;
       try {

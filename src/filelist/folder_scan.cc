@@ -65,7 +65,7 @@ void ScanLevel(Prompts& prompts, QStringList& folders, bool deeper, std::set<QSt
   TrappedProcedure proc(labels::kGetSubDirectories2016, prompts);
   QStringList new_folders;
   qsizetype i = 0;
-  while (i < folders.size()) {
+  while (i < folders.size() && !EndRequested()) {
     const QString entry = folders[i];
     bool dropped = false;
     const bool searchable = proc.Test(
@@ -100,10 +100,11 @@ void ScanLevel(Prompts& prompts, QStringList& folders, bool deeper, std::set<QSt
     }
     if (!dropped) ++i;
   }
-  if (deeper && !new_folders.isEmpty()) {
+  if (deeper && !new_folders.isEmpty() && !EndRequested()) {
     proc.Step(106, [&] { ScanLevel(prompts, new_folders, true, seen); });
   }
   for (const QString& folder : new_folders) {
+    if (EndRequested()) break;
     if (proc.Test(108, [&] { return IsFolder(folder).value_or(false); })) {
       proc.Step(110, [&] { DoEvents(); });
       if (proc.Test(112, [&] { return MaySearch(folder); })) {
@@ -172,6 +173,7 @@ void PushButton3_Click(Form1& form) {
   proc.Step(116, [&] { GetSubDirectories2016(form.prompts(), folders, true); });
   const QString pattern = QStringLiteral("*.") + extension;
   for (const QString& entry : folders) {
+    if (EndRequested()) break;
     QStringList paths;
     proc.Step(118, [&] { paths = FilesOfFolderEntry(entry, pattern); });
     for (const QString& path : paths) {

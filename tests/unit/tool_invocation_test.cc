@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QProcess>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "support/temp_dir.h"
 #include "sys/runtime_error.h"
@@ -73,43 +75,69 @@ TEST(ToolQuotingTest, EveryTextReachesTheShellUnchanged) {
   }
 }
 
+// A step runner that records the lines it ran and reports failures as the job's trap would.
+struct RecordingSteps {
+  std::vector<int> lines;
+  std::vector<std::pair<int, QString>> failures;
+  StepRunner Runner() {
+    return [this](int line, const std::function<void()>& step) {
+      lines.push_back(line);
+      try {
+        step();
+        return true;
+      } catch (const RuntimeError& error) {
+        failures.emplace_back(line, error.description());
+        return false;
+      }
+    };
+  }
+};
+
 TEST_F(ToolInvocationTest, CommandLinesQuoteEveryPath) {
   const QString t = ShellQuote(temp_);
-  EXPECT_EQ(SplitCommand(QStringLiteral("/w/staged.tif"), QStringLiteral("/w/quenfield")),
+  EXPECT_EQ(CommandLine(temp_, SplitCommand(QStringLiteral("/w/staged.tif"),
+                                            QStringLiteral("/w/quenfield"))),
             ShellQuote(InTemp(QStringLiteral("tiffsplit"))) +
                 QStringLiteral(" '/w/staged.tif' '/w/quenfield'"));
-  EXPECT_EQ(ConvertCommand(QStringLiteral("/w/p.tif"), 1),
+  EXPECT_EQ(CommandLine(temp_, ConvertCommand(QStringLiteral("/w/p.tif"), 1)),
             ShellQuote(InTemp(QStringLiteral("nconvert"))) +
                 QStringLiteral(" -q 1 -out jpeg '/w/p.tif'"));
-  EXPECT_EQ(ConvertArguments(QStringLiteral("/w/p.tif"), 100),
+  EXPECT_EQ(ConvertCommand(QStringLiteral("/w/p.tif"), 100).arguments,
             QStringLiteral(" -q 100 -out jpeg '/w/p.tif'"));
-  EXPECT_TRUE(QuotedToolPath(kNconvertTool).startsWith(t.chopped(1)));
+  EXPECT_TRUE(QuotedToolPath(temp_, kNconvertTool).startsWith(t.chopped(1)));
 }
 
 TEST_F(ToolInvocationTest, ScriptHasTwoLfLinesCommandThenMarkerRemoval) {
-  WriteBatch(kConvertScript, BatchText(QStringLiteral("true")));
+  WaitControl control;
+  WriteMarker(temp_);
+  RunToolBatch(temp_, kConvertScript, {QStringLiteral("true"), QString()}, control,
+               {1, 2, 3, 4, 5, 6, 7}, RunUntrapped);
   const QByteArray text = ReadAll(InTemp(kConvertScript));
-  EXPECT_EQ(text, "true\nrm -f -- " + ShellQuote(InTemp(kMarkerName)).toUtf8() + "\n");
+  EXPECT_EQ(text, ShellQuote(InTemp(QStringLiteral("true"))).toUtf8() + "\nrm -f -- " +
+                      ShellQuote(InTemp(kMarkerName)).toUtf8() + "\n");
   EXPECT_FALSE(text.contains('\r'));
 }
 
 TEST_F(ToolInvocationTest, MarkerHoldsTheProductName) {
-  WriteMarker();
-  EXPECT_TRUE(MarkerExists());
+  WriteMarker(temp_);
+  EXPECT_TRUE(MarkerExists(temp_));
   EXPECT_EQ(ReadAll(InTemp(kMarkerName)), QByteArray("Halcyra Software\n"));
 }
 
-TEST_F(ToolInvocationTest, EmbeddedToolsAreTheBuiltConverterAndTheInstalledSplitter) {
+TEST_F(ToolInvocationTest, EmbeddedToolsAreTheBuiltConverterAndSplitter) {
   const QString build = QString::fromLocal8Bit(std::getenv("HALCYRA_BUILD_DIR"));
   ASSERT_FALSE(build.isEmpty());
   EXPECT_EQ(LoadTool(kNconvertTool),
             ReadAll(build + QStringLiteral("/tools/page_converter/nconvert")));
-  EXPECT_EQ(LoadTool(kTiffsplitTool), ReadAll(QStringLiteral("/usr/bin/tiffsplit")));
+  EXPECT_EQ(LoadTool(kTiffsplitTool),
+            ReadAll(build + QStringLiteral("/tools/page_splitter/page_splitter")));
   EXPECT_THROW(LoadTool(QStringLiteral("zlib1.dll")), RuntimeError);
 }
 
-TEST_F(ToolInvocationTest, ExtractWritesMissingToolsPrivateAndExecutable) {
-  ExtractTools();
+TEST_F(ToolInvocationTest, ExtractWritesBothToolsPrivateAndExecutableOnTheirLines) {
+  RecordingSteps steps;
+  ExtractTools(temp_, LoadTool, steps.Runner());
+  EXPECT_EQ(steps.lines, (std::vector<int>{108, 110, 112, 114}));
   for (const QString& tool : {kNconvertTool, kTiffsplitTool}) {
     EXPECT_EQ(ReadAll(InTemp(tool)), LoadTool(tool));
     EXPECT_EQ(StatOf(InTemp(tool)).st_mode & 0777, 0700u);
@@ -117,62 +145,101 @@ TEST_F(ToolInvocationTest, ExtractWritesMissingToolsPrivateAndExecutable) {
   EXPECT_EQ(QDir(temp_).entryList(QDir::Files).size(), 2);  // no temporary left over
 }
 
+TEST_F(ToolInvocationTest, FailedLoadLeavesAGoodToolAlone) {
+  ExtractTool(temp_, kTiffsplitTool, "good tool");
+  RecordingSteps steps;
+  ExtractTools(
+      temp_,
+      [](const QString& tool) -> QByteArray {
+        if (tool == kTiffsplitTool) throw RuntimeError(kOutOfMemory);
+        return "converter";
+      },
+      steps.Runner());
+  // The write of a tool whose load failed does not run at all.
+  EXPECT_EQ(steps.lines, (std::vector<int>{108, 110, 112}));
+  ASSERT_EQ(steps.failures.size(), 1u);
+  EXPECT_EQ(steps.failures[0].first, 112);
+  EXPECT_EQ(ReadAll(InTemp(kTiffsplitTool)), QByteArray("good tool"));
+  EXPECT_EQ(ReadAll(InTemp(kNconvertTool)), QByteArray("converter"));
+}
+
 TEST_F(ToolInvocationTest, IdenticalToolIsKeptAnythingElseIsReplaced) {
-  ExtractTool(kNconvertTool, "same bytes");
+  ExtractTool(temp_, kNconvertTool, "same bytes");
   const ino_t kept = StatOf(InTemp(kNconvertTool)).st_ino;
-  ExtractTool(kNconvertTool, "same bytes");
+  ExtractTool(temp_, kNconvertTool, "same bytes");
   EXPECT_EQ(StatOf(InTemp(kNconvertTool)).st_ino, kept);
 
   // A planted program of the same size but other bytes, and a planted link.
   root_.Write(QStringLiteral("target"), "keep me");
   ASSERT_TRUE(QFile::link(root_.File(QStringLiteral("target")), InTemp(kTiffsplitTool)));
-  ExtractTool(kTiffsplitTool, "real tool");
-  ExtractTool(kNconvertTool, "sane bytes");
+  ExtractTool(temp_, kTiffsplitTool, "real tool");
+  ExtractTool(temp_, kNconvertTool, "sane bytes");
   EXPECT_EQ(ReadAll(InTemp(kNconvertTool)), QByteArray("sane bytes"));
   EXPECT_TRUE(S_ISREG(StatOf(InTemp(kTiffsplitTool)).st_mode));
   EXPECT_EQ(ReadAll(InTemp(kTiffsplitTool)), QByteArray("real tool"));
   EXPECT_EQ(ReadAll(root_.File(QStringLiteral("target"))), QByteArray("keep me"));
 }
 
-TEST_F(ToolInvocationTest, RunToolBatchReturnsWhenTheMarkerIsGone) {
-  WriteMarker();
-  RunToolBatch(kSplitScript, QStringLiteral("echo ran > ") + ShellQuote(InTemp("out.txt")));
-  EXPECT_FALSE(MarkerExists());
-  EXPECT_EQ(ReadAll(InTemp(QStringLiteral("out.txt"))), QByteArray("ran\n"));
-}
-
-TEST_F(ToolInvocationTest, ScriptEndingWithTheMarkerStillThereIsAFailure) {
-  WriteMarker();
-  // The tool kills its script before the marker line runs.
-  try {
-    RunToolBatch(kConvertScript, QStringLiteral("kill -9 $$"));
-    FAIL() << "no failure";
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.description(),
-              QStringLiteral("The script nconvert.sh ended before nconvert had finished its work"));
+// A "tool" that is a shell script, for runs whose outcome a test chooses.
+class ToolRunTest : public ToolInvocationTest {
+ protected:
+  ToolRun Run(const QByteArray& script, WaitControl& control, RecordingSteps& steps) {
+    ExtractTool(temp_, kNconvertTool, "#!/bin/sh\n" + script + "\n");
+    WriteMarker(temp_);
+    return RunToolBatch(temp_, kConvertScript, ConvertCommand(InTemp("in.tif"), 85), control,
+                        {194, 196, 198, 200, 202, 204, 206}, steps.Runner());
   }
-  EXPECT_FALSE(MarkerExists());
+};
+
+TEST_F(ToolRunTest, RunReturnsWhenTheMarkerIsGoneWithWhatTheToolSaid) {
+  WaitControl control;
+  RecordingSteps steps;
+  const ToolRun run =
+      Run("echo \"$@\" > \"$(dirname \"$0\")/out.txt\"; echo 'bad page' >&2", control, steps);
+  EXPECT_TRUE(run.finished);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.reason, QStringLiteral("bad page"));
+  EXPECT_FALSE(MarkerExists(temp_));
+  EXPECT_EQ(ReadAll(InTemp(QStringLiteral("out.txt"))),
+            "-q 85 -out jpeg " + InTemp("in.tif").toUtf8() + "\n");
+  EXPECT_EQ(steps.lines, (std::vector<int>{194, 196, 198, 200, 202, 204, 206}));
+  EXPECT_TRUE(steps.failures.empty());
 }
 
-TEST_F(ToolInvocationTest, ToolRunningPastTheLimitIsStoppedAndReported) {
-  WriteMarker();
+TEST_F(ToolRunTest, ScriptEndingWithTheMarkerStillThereIsAFailureOnTheWaitLine) {
+  WaitControl control;
+  RecordingSteps steps;
+  // The tool kills its script before the marker line runs.
+  const ToolRun run = Run("kill -9 $PPID", control, steps);
+  EXPECT_FALSE(run.finished);
+  ASSERT_EQ(steps.failures.size(), 1u);
+  EXPECT_EQ(steps.failures[0],
+            std::make_pair(204, QStringLiteral("The script nconvert.sh ended before nconvert had "
+                                               "finished its work")));
+  EXPECT_FALSE(MarkerExists(temp_));
+}
+
+TEST_F(ToolRunTest, ToolRunningPastTheLimitIsStoppedAndReported) {
   WaitControl control;
   control.time_limit = std::chrono::milliseconds(50);
-  try {
-    RunToolBatch(kSplitScript, QStringLiteral("sleep 600"), &control);
-    FAIL() << "no failure";
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.description(),
-              QStringLiteral("tiffsplit did not finish within 50 ms and was stopped"));
-  }
-  EXPECT_FALSE(MarkerExists());
+  RecordingSteps steps;
+  const ToolRun run = Run("sleep 600", control, steps);
+  EXPECT_FALSE(run.finished);
+  EXPECT_TRUE(run.timed_out);
+  ASSERT_EQ(steps.failures.size(), 1u);
+  EXPECT_EQ(steps.failures[0],
+            std::make_pair(204, QStringLiteral("nconvert did not finish within 50 ms and was "
+                                               "stopped")));
+  EXPECT_FALSE(MarkerExists(temp_));
 }
 
-TEST_F(ToolInvocationTest, RemoveToolsDeletesToolsAndScriptsOnly) {
+TEST_F(ToolInvocationTest, RemoveToolsDeletesToolsAndScriptsOnlyOnTheirLines) {
   for (const QString& name : ToolFileNames())
     root_.Write(QDir(root_.path()).relativeFilePath(InTemp(name)));
-  WriteMarker();
-  RemoveTools();
+  WriteMarker(temp_);
+  RecordingSteps steps;
+  RemoveTools(temp_, steps.Runner());
+  EXPECT_EQ(steps.lines, (std::vector<int>{254, 256, 264, 266}));
   EXPECT_EQ(QDir(temp_).entryList(QDir::Files), QStringList{kMarkerName});
 }
 
