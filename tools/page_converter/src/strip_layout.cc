@@ -1,5 +1,6 @@
 #include "strip_layout.h"
 
+#include <algorithm>
 #include <string>
 
 #include "convert_error.h"
@@ -25,13 +26,13 @@ std::optional<StripTable> FindRealStrips(TIFF* tif, const StripGeometry& geometr
   const uint64_t count = raw.Count(TIFFTAG_STRIPOFFSETS);
   if (count == 0 || geometry.height == 0 || geometry.planes == 0) return std::nullopt;
   const std::vector<uint64_t> stored = raw.Integers(TIFFTAG_ROWSPERSTRIP, 1);
-  // Left out, RowsPerStrip means one strip per plane.
-  const uint64_t stored_rows = stored.empty() ? 0xffffffffu : stored[0];
-  if (stored_rows != 0 &&
-      count == geometry.planes * StripsPerPlane(geometry.height,
-                                                std::min<uint64_t>(stored_rows, geometry.height))) {
-    return std::nullopt;
-  }
+  // Left out (or 0, which libtiff reads the same way), RowsPerStrip means
+  // one strip per plane.
+  const uint64_t stored_rows = stored.empty() || stored[0] == 0 ? 0xffffffffu : stored[0];
+  const uint64_t expected =
+      geometry.planes *
+      StripsPerPlane(geometry.height, std::min<uint64_t>(stored_rows, geometry.height));
+  if (count == expected) return std::nullopt;
   if (count % geometry.planes != 0 || count > uint64_t{geometry.planes} * geometry.height) {
     Refuse(stored_rows, count);
   }
