@@ -88,9 +88,11 @@ void BandReader::ReadRealStrip(uint32_t band) {
     const uint32_t strip = band + static_cast<uint32_t>(plane) * band_count_;
     const uint64_t offset = table.offsets[strip];
     const uint64_t bytes = table.byte_counts[strip];
-    if (offset > file_.file_size() || bytes > file_.file_size() - offset ||
+    // An empty buffer would make libtiff look for the strip in its own table.
+    if (bytes == 0 || offset > file_.file_size() || bytes > file_.file_size() - offset ||
         bytes > kMaxTileRowBytes) {
-      throw ConvertError("strip " + std::to_string(strip) + " runs past the end of the file");
+      throw ConvertError("strip " + std::to_string(strip) + " is empty, too large or runs past " +
+                         "the end of the file");
     }
     raw_.resize(static_cast<size_t>(bytes));
     if (!ReadFileBytes(tif, offset, raw_.data(), raw_.size())) {

@@ -44,6 +44,9 @@ std::optional<StripTable> FindRealStrips(TIFF* tif, const StripGeometry& geometr
   if (table.offsets.size() != count || table.byte_counts.size() != count) {
     Refuse(stored_rows, count);
   }
+  for (const uint64_t bytes : table.byte_counts) {
+    if (bytes == 0) Refuse(stored_rows, count);
+  }
   // Uncompressed strips say exactly how many rows they hold; compressed ones
   // are taken to be as tall as the strip count allows.
   if (!geometry.compressed) {
