@@ -9,8 +9,8 @@ packages=(
   # program
   qt6-base-dev libqt6test6 libgl-dev libtiff-dev libtiff-tools libjpeg62-turbo-dev liblcms2-dev
   libjpeg-turbo-progs fonts-liberation
-  # tests
-  libgtest-dev xvfb xauth x11-utils
+  # tests (libvips-tools: a second reference decode in scripts/corpus-psnr.sh)
+  libgtest-dev xvfb xauth x11-utils libvips-tools
   # fuzzing (clang with its sanitizer and fuzzer runtimes)
   clang libclang-rt-dev
   # packaging checks

@@ -35,6 +35,23 @@ TEST(SampleUnpackTest, SignedSamplesStartAtTheirMinimum) {
   const std::vector<int16_t> values = {-32768, 0, 32767};
   const std::vector<uint8_t> want = {0, 128, 255};
   EXPECT_EQ(Unpack({16, SAMPLEFORMAT_INT}, Bytes(values), values.size()), want);
+  // 4-bit -8, -1, 0, 7 packed most significant first.
+  EXPECT_EQ(Unpack({4, SAMPLEFORMAT_INT}, {0x8F, 0x07}, 4),
+            (std::vector<uint8_t>{0, 119, 136, 255}));
+}
+
+TEST(SampleUnpackTest, ThirtyTwoBitIntegersScaleFromTheirRange) {
+  const std::vector<int32_t> values = {-70000, 0, 65535, 70000};
+  EXPECT_EQ(Unpack({32, SAMPLEFORMAT_INT, 0.0, 65535.0}, Bytes(values), values.size()),
+            (std::vector<uint8_t>{0, 0, 255, 255}));
+  const std::vector<uint32_t> high = {4000000000u, 4000000255u, 4000000510u};
+  EXPECT_EQ(Unpack({32, SAMPLEFORMAT_UINT, 4000000000.0, 4000000510.0}, Bytes(high), high.size()),
+            (std::vector<uint8_t>{0, 128, 255}));
+  double low = 1e300;
+  double top = -1e300;
+  WidenRange({32, SAMPLEFORMAT_INT}, Bytes(values).data(), values.size(), &low, &top);
+  EXPECT_EQ(low, -70000.0);
+  EXPECT_EQ(top, 70000.0);
 }
 
 TEST(SampleUnpackTest, SubByteSamplesScaleToFullRange) {

@@ -113,6 +113,10 @@ void SetTags(TIFF* tif, const PageRecipe& recipe) {
     TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, recipe.ycbcr_subsampling, recipe.ycbcr_subsampling);
   }
   if (recipe.webp_lossless) TIFFSetField(tif, TIFFTAG_WEBP_LOSSLESS, 1);
+  if (recipe.sample_range) {
+    TIFFSetField(tif, TIFFTAG_SMINSAMPLEVALUE, recipe.smin);
+    TIFFSetField(tif, TIFFTAG_SMAXSAMPLEVALUE, recipe.smax);
+  }
   if (recipe.tile_side != 0) {
     TIFFSetField(tif, TIFFTAG_TILEWIDTH, recipe.tile_side);
     TIFFSetField(tif, TIFFTAG_TILELENGTH, recipe.tile_side);

@@ -39,6 +39,9 @@ struct PageRecipe {
   bool jpeg_rgb_input = false;     // JPEG YCbCr page written from RGB samples
   uint16_t ycbcr_subsampling = 0;  // same both ways; 0: leave the tag out
   bool webp_lossless = false;
+  bool sample_range = false;  // write SMinSampleValue and SMaxSampleValue
+  double smin = 0;
+  double smax = 0;
   SampleFunction pixel;
 };
 

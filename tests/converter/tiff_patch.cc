@@ -32,6 +32,23 @@ bool PatchLongArray(std::vector<uint8_t>* bytes, uint16_t tag, uint32_t index, u
   return false;
 }
 
+bool SetSingleLong(std::vector<uint8_t>* bytes, uint16_t tag, uint32_t value) {
+  std::vector<uint8_t>& b = *bytes;
+  if (b.size() < 8 || b[0] != 'I' || Le16(b, 2) != 42) return false;
+  const uint32_t directory = Le32(b, 4);
+  const uint32_t entries = Le16(b, directory);
+  for (uint32_t e = 0; e < entries; ++e) {
+    const size_t at = directory + 2 + 12 * size_t{e};
+    if (Le16(b, at) != tag) continue;
+    if (Le32(b, at + 4) != 1) return false;
+    b[at + 2] = TIFF_LONG;
+    b[at + 3] = 0;
+    for (int i = 0; i < 4; ++i) b[at + 8 + i] = static_cast<uint8_t>(value >> (8 * i));
+    return true;
+  }
+  return false;
+}
+
 std::vector<uint8_t> HandMadeTiff(std::vector<TiffEntry> entries, uint32_t data_size) {
   const bool tiled = std::any_of(entries.begin(), entries.end(),
                                  [](const TiffEntry& e) { return e.tag == TIFFTAG_TILEWIDTH; });

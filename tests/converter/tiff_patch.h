@@ -9,6 +9,11 @@ namespace halcyra::converter::testing {
 // directory of a little-endian classic TIFF. False when there is no such entry.
 bool PatchLongArray(std::vector<uint8_t>* bytes, uint16_t tag, uint32_t index, uint32_t value);
 
+// Makes the single-valued SHORT or LONG entry `tag` of the first directory of
+// a little-endian classic TIFF one LONG holding `value` (libtiff writes small
+// values as SHORT). False when there is no such entry.
+bool SetSingleLong(std::vector<uint8_t>* bytes, uint16_t tag, uint32_t value);
+
 // One single-valued directory entry: tag, TIFF type (SHORT or LONG), value.
 struct TiffEntry {
   uint16_t tag;

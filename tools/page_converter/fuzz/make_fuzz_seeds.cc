@@ -63,6 +63,21 @@ std::vector<std::pair<std::string, PageRecipe>> Seeds() {
   floats.sample_format = SAMPLEFORMAT_IEEEFP;
   floats.predictor = 3;
   seeds.push_back({"float32", floats});
+  PageRecipe signed4 = Base(PHOTOMETRIC_MINISBLACK, 1, 4, COMPRESSION_PACKBITS);
+  signed4.sample_format = SAMPLEFORMAT_INT;
+  seeds.push_back({"signed4", signed4});
+  PageRecipe int32 = Base(PHOTOMETRIC_MINISBLACK, 1, 32, COMPRESSION_NONE);
+  int32.sample_format = SAMPLEFORMAT_INT;
+  int32.sample_range = true;
+  int32.smin = -1000;
+  int32.smax = 1000;
+  seeds.push_back({"int32_range", int32});
+  seeds.push_back({"cielab16_lzw", Base(PHOTOMETRIC_CIELAB, 3, 16, COMPRESSION_LZW)});
+  PageRecipe lab = Base(PHOTOMETRIC_ITULAB, 3, 8, COMPRESSION_NONE);
+  lab.planar = PLANARCONFIG_SEPARATE;
+  seeds.push_back({"itulab8_separate", lab});
+  // A fourth RGB sample without ExtraSamples.
+  seeds.push_back({"rgb_untagged_extra", Base(PHOTOMETRIC_RGB, 4, 8, COMPRESSION_NONE)});
   return seeds;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "convert_error.h"
+#include "raw_directory.h"
 
 namespace halcyra::converter {
 namespace {
@@ -28,9 +29,10 @@ BandReader::BandReader(const TiffFile& file, const PageInfo& page) : file_(file)
     throw ConvertError("tiles too large to decode");
   }
   if (!page.tiled && band_bytes > kMaxBandBytes) {
-    // Scanline reading restarts a strip for each plane; separate planes are
-    // read whole, within the limit for a row of tiles.
-    if (page.separate_planes) {
+    // Scanline reading restarts a strip for each plane, and cannot use a
+    // strip table of our own; such strips are read whole, within the limit
+    // for a row of tiles.
+    if (page.separate_planes || page.real_strips) {
       if (band_bytes * plane_count_ > kMaxTileRowBytes) {
         throw ConvertError("strips too large to decode");
       }
@@ -64,8 +66,45 @@ void BandReader::Read(uint32_t band) {
     }
   } else if (page_.tiled) {
     ReadTileRow(band);
+  } else if (page_.real_strips) {
+    ReadRealStrip(band);
   } else {
     ReadStrip(band);
+  }
+}
+
+void BandReader::ReadRealStrip(uint32_t band) {
+  TIFF* tif = file_.tif();
+  const StripTable& table = *page_.real_strips;
+  // libtiff decodes with its own idea of the layout: pass a strip of the
+  // right plane in it, so that the codec and predictor set up for that plane.
+  uint32_t own_rows = 0;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &own_rows);
+  if (own_rows == 0 || own_rows > page_.height) own_rows = page_.height;
+  const uint32_t own_per_plane = (page_.height + own_rows - 1) / own_rows;
+  const uint32_t first_row = band * band_rows_;
+  const tmsize_t wanted = static_cast<tmsize_t>(size_t{band_height(band)} * row_bytes_);
+  for (int plane = 0; plane < plane_count_; ++plane) {
+    const uint32_t strip = band + static_cast<uint32_t>(plane) * band_count_;
+    const uint64_t offset = table.offsets[strip];
+    const uint64_t bytes = table.byte_counts[strip];
+    // An empty buffer would make libtiff look for the strip in its own table.
+    if (bytes == 0 || offset > file_.file_size() || bytes > file_.file_size() - offset ||
+        bytes > kMaxTileRowBytes) {
+      throw ConvertError("strip " + std::to_string(strip) + " is empty, too large or runs past " +
+                         "the end of the file");
+    }
+    raw_.resize(static_cast<size_t>(bytes));
+    if (!ReadFileBytes(tif, offset, raw_.data(), raw_.size())) {
+      file_.Fail("cannot read strip " + std::to_string(strip));
+    }
+    const uint32_t own_strip = static_cast<uint32_t>(plane) * own_per_plane +
+                               std::min(first_row / own_rows, own_per_plane - 1);
+    if (own_strip >= TIFFNumberOfStrips(tif) ||
+        !TIFFReadFromUserBuffer(tif, own_strip, raw_.data(), static_cast<tmsize_t>(raw_.size()),
+                                planes_[plane].data(), wanted)) {
+      file_.Fail("cannot decode strip " + std::to_string(strip));
+    }
   }
 }
 

@@ -28,6 +28,8 @@ class BandReader {
 
  private:
   void ReadStrip(uint32_t band);
+  // From the page's real strip table, decoded by libtiff from our buffer.
+  void ReadRealStrip(uint32_t band);
   void ReadTileRow(uint32_t band);
 
   const TiffFile& file_;
@@ -39,6 +41,7 @@ class BandReader {
   bool by_scanline_ = false;
   std::vector<std::vector<uint8_t>> planes_;
   std::vector<uint8_t> tile_;
+  std::vector<uint8_t> raw_;  // one stored strip, for ReadRealStrip
 };
 
 }  // namespace halcyra::converter

@@ -25,7 +25,10 @@ class DirectSource : public RowSource {
   std::vector<const uint8_t*> planes_;
 };
 
-// The range floating-point samples span over the whole page (a first pass).
-void MeasureFloatRange(const TiffFile& file, const PageInfo& page, SampleLayout* layout);
+// Sets the range floats and 32-bit integers are scaled from. Floats within
+// 0..1 keep that scale; 32-bit integers take SMinSampleValue..SMaxSampleValue
+// when the page gives a usable pair. Otherwise the range the samples span over
+// the whole page (a first pass). Other samples are left as they are.
+void ChooseSampleRange(const TiffFile& file, const PageInfo& page, SampleLayout* layout);
 
 }  // namespace halcyra::converter

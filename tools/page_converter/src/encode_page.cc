@@ -17,7 +17,7 @@ namespace {
 std::unique_ptr<RowSource> MakeSource(const TiffFile& file, const PageInfo& page) {
   if (page.use_rgba) return std::make_unique<RgbaSource>(file, page);
   SampleLayout layout{page.bits, page.sample_format, 0.0, 1.0};
-  if (page.sample_format == SAMPLEFORMAT_IEEEFP) MeasureFloatRange(file, page, &layout);
+  ChooseSampleRange(file, page, &layout);
   return std::make_unique<DirectSource>(file, page, layout);
 }
 

@@ -1,9 +1,11 @@
 #include "page_info.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "convert_error.h"
+#include "raw_directory.h"
 
 namespace halcyra::converter {
 namespace {
@@ -19,6 +21,9 @@ uint16_t ColorChannels(uint16_t photometric, uint16_t ink_set) {
       return 1;
     case PHOTOMETRIC_RGB:
     case PHOTOMETRIC_YCBCR:
+    case PHOTOMETRIC_CIELAB:
+    case PHOTOMETRIC_ICCLAB:
+    case PHOTOMETRIC_ITULAB:
       return 3;
     case PHOTOMETRIC_SEPARATED:
       return ink_set == INKSET_CMYK ? 4 : 0;
@@ -27,17 +32,26 @@ uint16_t ColorChannels(uint16_t photometric, uint16_t ink_set) {
   }
 }
 
+bool IsLab(uint16_t photometric) {
+  return photometric == PHOTOMETRIC_CIELAB || photometric == PHOTOMETRIC_ICCLAB ||
+         photometric == PHOTOMETRIC_ITULAB;
+}
+
 bool OwnUnpackingCovers(const PageInfo& page, uint16_t compression) {
   if (page.color_channels == 0 || page.samples < page.color_channels) return false;
   if (page.photometric == PHOTOMETRIC_YCBCR) return false;
   if (compression == COMPRESSION_OJPEG) return false;
+  // The encoding, not SampleFormat, says which Lab samples are signed.
+  if (page.lab) {
+    return page.sample_format != SAMPLEFORMAT_IEEEFP && (page.bits == 8 || page.bits == 16);
+  }
   switch (page.sample_format) {
     case SAMPLEFORMAT_UINT:
     case SAMPLEFORMAT_VOID:
       return (page.bits >= 1 && page.bits <= 16) || page.bits == 32;
     case SAMPLEFORMAT_INT:
       return page.photometric != PHOTOMETRIC_PALETTE &&
-             (page.bits == 8 || page.bits == 16 || page.bits == 32);
+             ((page.bits >= 1 && page.bits <= 16) || page.bits == 32);
     case SAMPLEFORMAT_IEEEFP:
       return page.photometric != PHOTOMETRIC_PALETTE &&
              (page.bits == 16 || page.bits == 32 || page.bits == 64);
@@ -66,10 +80,28 @@ Alpha ReadAlpha(TIFF* tif, const PageInfo& page) {
   uint16_t count = 0;
   uint16_t* kinds = nullptr;
   if (page.samples <= page.color_channels) return Alpha::kNone;
+  // RGB with a fourth sample and no ExtraSamples tag (libtiff then calls it
+  // unspecified) is taken as alpha, as other readers do.
+  if (page.photometric == PHOTOMETRIC_RGB && page.samples == 4 &&
+      !RawDirectory(tif).Has(TIFFTAG_EXTRASAMPLES)) {
+    return Alpha::kUnassociated;
+  }
   if (!TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &count, &kinds) || count == 0) return Alpha::kNone;
   if (kinds[0] == EXTRASAMPLE_ASSOCALPHA) return Alpha::kAssociated;
   if (kinds[0] == EXTRASAMPLE_UNASSALPHA) return Alpha::kUnassociated;
   return Alpha::kNone;
+}
+
+// The real strip layout when the stored RowsPerStrip cannot be true.
+void CheckStrips(TIFF* tif, uint16_t compression, PageInfo* page) {
+  if (page->tiled || compression == COMPRESSION_OJPEG) return;
+  StripGeometry geometry;
+  geometry.height = page->height;
+  geometry.planes = page->separate_planes ? page->samples : 1;
+  geometry.row_bytes = static_cast<uint64_t>(std::max<int64_t>(0, TIFFScanlineSize64(tif)));
+  geometry.compressed = compression != COMPRESSION_NONE;
+  page->real_strips = FindRealStrips(tif, geometry);
+  if (page->real_strips) page->rows_per_strip = page->real_strips->rows_per_strip;
 }
 
 }  // namespace
@@ -125,6 +157,7 @@ PageInfo ReadPageInfo(const TiffFile& file) {
     page.photometric = PHOTOMETRIC_RGB;
   }
   page.color_channels = ColorChannels(page.photometric, ink_set);
+  page.lab = IsLab(page.photometric);
   page.alpha = ReadAlpha(tif, page);
   page.use_rgba = !OwnUnpackingCovers(page, compression);
   const bool gray = page.photometric == PHOTOMETRIC_MINISBLACK ||
@@ -141,6 +174,7 @@ PageInfo ReadPageInfo(const TiffFile& file) {
     throw ConvertError("a decoded row would need " + std::to_string(row_bytes) +
                        " bytes; refusing such a page");
   }
+  CheckStrips(tif, compression, &page);
   page.density = ReadDensity(tif);
   uint32_t icc_size = 0;
   void* icc_data = nullptr;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "strip_layout.h"
 #include "tiff_file.h"
 
 namespace halcyra::converter {
@@ -30,8 +32,12 @@ struct PageInfo {
   uint32_t tile_width = 0;
   uint32_t tile_height = 0;
   uint32_t rows_per_strip = 0;
+  // Set when the stored RowsPerStrip cannot be true; then rows_per_strip is
+  // the real one and strips are read from this table, not libtiff's.
+  std::optional<StripTable> real_strips;
   uint16_t orientation = 1;
   bool use_rgba = false;   // layout our own unpacking does not cover
+  bool lab = false;        // CIELab, ICCLab or ITULab
   int out_components = 3;  // 1 gray, 3 RGB
   Density density;
   std::vector<uint8_t> icc;

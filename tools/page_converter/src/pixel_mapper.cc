@@ -71,6 +71,7 @@ PixelMapper::PixelMapper(const TiffFile& file, const PageInfo& page, const Sampl
     cmyk_to_rgb_ = std::make_unique<CmykToRgb>(page.icc);
     cmyk_.resize(size_t{page.width} * 4);
   }
+  if (page.lab) lab_to_rgb_ = std::make_unique<LabToRgb>(page.photometric, page.bits);
   used_ = page.color_channels + (page.alpha != Alpha::kNone ? 1 : 0);
   if (plain_unsigned && page.bits == 8 && gray_or_rgb && !page.separate_planes &&
       page.alpha != Alpha::kNone) {
@@ -105,6 +106,15 @@ const uint8_t* PixelMapper::Map(const uint8_t* const* planes) {
   }
   if (unpack_to_output_) {
     Normalize(planes, out_.data());
+    return out_.data();
+  }
+  if (lab_to_rgb_) {
+    // Lab is converted from the stored samples; only alpha needs unpacking.
+    lab_to_rgb_->Convert(planes, page_.separate_planes, page_.samples, out_.data(), page_.width);
+    if (page_.alpha != Alpha::kNone) {
+      Normalize(planes, samples_.data());
+      FlattenAlpha(out_.data());
+    }
     return out_.data();
   }
   Normalize(planes, samples_.data());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cmyk_to_rgb.h"
+#include "lab_to_rgb.h"
 #include "page_info.h"
 #include "sample_unpack.h"
 #include "tiff_file.h"
@@ -45,6 +46,7 @@ class PixelMapper {
   std::vector<uint8_t> out_;
   std::array<std::array<uint8_t, 8>, 256> bilevel_{};
   std::unique_ptr<CmykToRgb> cmyk_to_rgb_;
+  std::unique_ptr<LabToRgb> lab_to_rgb_;
 };
 
 }  // namespace halcyra::converter

@@ -46,13 +46,18 @@ uint32_t LoadBits(const uint8_t* row, uint16_t bits, size_t index) {
   return value;
 }
 
-void UnpackFloat(const SampleLayout& layout, const uint8_t* row, size_t count, uint8_t* out,
-                 size_t stride, SamplePick pick) {
-  const double span = layout.float_high - layout.float_low;
+double LoadInt32(const uint8_t* row, bool is_signed, size_t index) {
+  if (is_signed) return Load<int32_t>(row, index);
+  return Load<uint32_t>(row, index);
+}
+
+template <typename LoadFn>
+void UnpackRanged(const SampleLayout& layout, LoadFn load, size_t count, uint8_t* out,
+                  size_t stride, SamplePick pick) {
+  const double span = layout.high - layout.low;
   const double scale = span > 0 ? 255.0 / span : 0.0;
   for (size_t i = 0; i < count; ++i) {
-    const double value = LoadFloat(row, layout.bits, pick.first + i * pick.step);
-    double scaled = (value - layout.float_low) * scale;
+    double scaled = (load(pick.first + i * pick.step) - layout.low) * scale;
     if (!(scaled >= 0.0)) scaled = 0.0;  // also NaN
     if (scaled > 255.0) scaled = 255.0;
     out[i * stride] = static_cast<uint8_t>(scaled + 0.5);
@@ -64,11 +69,16 @@ void UnpackFloat(const SampleLayout& layout, const uint8_t* row, size_t count, u
 void UnpackTo8(const SampleLayout& layout, const uint8_t* row, size_t count, uint8_t* out,
                size_t stride, SamplePick pick) {
   if (layout.format == SAMPLEFORMAT_IEEEFP) {
-    return UnpackFloat(layout, row, count, out, stride, pick);
+    const auto load = [&](size_t index) { return LoadFloat(row, layout.bits, index); };
+    return UnpackRanged(layout, load, count, out, stride, pick);
   }
   const size_t first = pick.first;
   const size_t step = pick.step;
   const bool is_signed = layout.format == SAMPLEFORMAT_INT;
+  if (layout.bits == 32) {
+    const auto load = [&](size_t index) { return LoadInt32(row, is_signed, index); };
+    return UnpackRanged(layout, load, count, out, stride, pick);
+  }
   switch (layout.bits) {
     case 8: {
       const uint8_t flip = is_signed ? 0x80 : 0;
@@ -92,18 +102,12 @@ void UnpackTo8(const SampleLayout& layout, const uint8_t* row, size_t count, uin
       }
       return;
     }
-    case 32: {
-      const uint32_t flip = is_signed ? 0x80000000u : 0;
-      for (size_t i = 0; i < count; ++i) {
-        const uint64_t value = Load<uint32_t>(row, first + i * step) ^ flip;
-        out[i * stride] = static_cast<uint8_t>((value * 255 + 0x7fffffffu) / 0xffffffffu);
-      }
-      return;
-    }
     default: {
       const uint32_t max = (1u << layout.bits) - 1;
+      // Two's complement plus 2^(bits-1) is the value with its top bit flipped.
+      const uint32_t flip = is_signed ? 1u << (layout.bits - 1) : 0;
       for (size_t i = 0; i < count; ++i) {
-        const uint32_t value = LoadBits(row, layout.bits, first + i * step);
+        const uint32_t value = LoadBits(row, layout.bits, first + i * step) ^ flip;
         out[i * stride] = static_cast<uint8_t>((value * 255 + max / 2) / max);
       }
     }
@@ -124,6 +128,18 @@ void WidenFloatRange(const uint8_t* row, uint16_t bits, size_t count, double* lo
   for (size_t i = 0; i < count; ++i) {
     const double value = LoadFloat(row, bits, i);
     if (!std::isfinite(value)) continue;
+    if (value < *low) *low = value;
+    if (value > *high) *high = value;
+  }
+}
+
+void WidenRange(const SampleLayout& layout, const uint8_t* row, size_t count, double* low,
+                double* high) {
+  if (layout.format == SAMPLEFORMAT_IEEEFP)
+    return WidenFloatRange(row, layout.bits, count, low, high);
+  const bool is_signed = layout.format == SAMPLEFORMAT_INT;
+  for (size_t i = 0; i < count; ++i) {
+    const double value = LoadInt32(row, is_signed, i);
     if (value < *low) *low = value;
     if (value > *high) *high = value;
   }

@@ -5,12 +5,13 @@
 
 namespace halcyra::converter {
 
-// How samples are stored, and for floating point the range mapped onto 0..255.
+// How samples are stored, and for floating point and 32-bit integers the
+// range mapped onto 0..255.
 struct SampleLayout {
   uint16_t bits = 8;
   uint16_t format = 1;  // SAMPLEFORMAT_*
-  double float_low = 0.0;
-  double float_high = 1.0;
+  double low = 0.0;
+  double high = 1.0;
 };
 
 // Which samples of a row to take: indices first, first + step, ...
@@ -20,8 +21,9 @@ struct SamplePick {
 };
 
 // Scales `count` samples of a row to 8 bits (rounded), writing every
-// `stride`-th byte of `out`. Signed samples are shifted so that the most
-// negative value becomes 0.
+// `stride`-th byte of `out`. Signed samples of up to 16 bits are shifted so
+// that the most negative value becomes 0; 32-bit integers and floats are
+// scaled from [low, high].
 void UnpackTo8(const SampleLayout& layout, const uint8_t* row, size_t count, uint8_t* out,
                size_t stride, SamplePick pick = {});
 
@@ -30,5 +32,9 @@ void UnpackIndices(const uint8_t* row, uint16_t bits, size_t count, uint16_t* ou
 
 // Widens the running [low, high] by the finite floating-point samples of a row.
 void WidenFloatRange(const uint8_t* row, uint16_t bits, size_t count, double* low, double* high);
+
+// The same for floats or 32-bit integers, as `layout` says.
+void WidenRange(const SampleLayout& layout, const uint8_t* row, size_t count, double* low,
+                double* high);
 
 }  // namespace halcyra::converter
