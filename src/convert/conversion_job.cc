@@ -30,6 +30,15 @@ constexpr ToolLines kWholeLines{224, 226, 228, 230, 232, 234, 236};
 // How many failed pages of one input the final box names.
 constexpr int kMaxNamedPages = 3;
 
+// A converter line "nconvert: PATH: reason" as the user reads it: the reason.
+QString ConverterReason(QString line, const QString& path) {
+  if (line.startsWith(QStringLiteral("nconvert: "))) line.remove(0, 10);
+  if (!path.isEmpty() && line.startsWith(path + QStringLiteral(": "))) {
+    line.remove(0, path.size() + 2);
+  }
+  return line;
+}
+
 }  // namespace
 
 struct ConversionJob::Input {
@@ -270,7 +279,7 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
     const ToolRun run =
         RunToolBatch(folder, kConvertScript, ConvertCommand(in.page_path, f.Slider1->value()),
                      control_, kPageLines, StepsOf(proc, nullptr));
-    const QString reason = in.ForUser(QString(run.reason).replace(in.page_path, page));
+    const QString reason = in.ForUser(ConverterReason(run.reason, in.page_path));
     Step(proc, 208, [&] { in.stem = StemOf(page); });
     QString jpeg;
     if (Test(proc, 210, [&] {
@@ -299,7 +308,7 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
         Step(proc, 242, [&] { DeleteFileQuietly(jpeg); });
         Step(proc, 244, [&] { ++in.delivered; });
       } else {
-        in.Note(!reason.isEmpty() ? reason : in.ForUser(whole.reason));
+        in.Note(!reason.isEmpty() ? reason : in.ForUser(ConverterReason(whole.reason, in.staged)));
       }
     } else if (count == 1) {
       in.Note(reason);

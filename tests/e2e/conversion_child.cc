@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
       close_while_converting = true;
     } else if (arg == QLatin1String("--slow-converter")) {
       halcyra::ConversionJob::Of(form).load_tool = [](const QString& tool) {
-        return tool == halcyra::kNconvertTool ? QByteArray("#!/bin/sh\nexec sleep 600\n")
+        return tool == halcyra::kNconvertTool ? QByteArray("#!/bin/sh\nexec sleep 613\n")
                                               : halcyra::LoadTool(tool);
       };
     } else {

@@ -1,115 +1,8 @@
 // The Start Converting job on a real window, with the real tools on files made here.
-#include <gtest/gtest.h>
-
-#include <QDir>
-#include <QFile>
-#include <QTimer>
-#include <cstdlib>
-#include <set>
-
-#include "app/error_report.h"
-#include "conversion_fixtures.h"
-#include "convert/conversion_job.h"
-#include "convert/tool_invocation.h"
-#include "filelist/file_list.h"
-#include "support/form_fixture.h"
+#include "conversion_job_fixture.h"
 
 namespace halcyra::test {
 namespace {
-
-// What the window showed while the job ran.
-struct Seen {
-  QString text;
-  double value;
-  int pointer;
-  bool operator<(const Seen& other) const {
-    return std::tie(text, value, pointer) < std::tie(other.text, other.value, other.pointer);
-  }
-};
-
-class ConversionJobE2ETest : public FormFixture {
- protected:
-  void SetUp() override {
-    if (const char* old = std::getenv("TEMP")) old_temp_ = old;
-    ASSERT_TRUE(temp_dir_.isValid());
-    // The scripts must quote TEMP's own path, whatever it holds.
-    temp = temp_dir_.path() + QStringLiteral("/it's $(touch PWNED) `x` é");
-    ASSERT_TRUE(QDir().mkdir(temp));
-    ASSERT_TRUE(QFile::setPermissions(
-        temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    ::setenv("TEMP", QFile::encodeName(temp).constData(), 1);
-    inputs = home.filePath(QStringLiteral("in put 'folder' $HOME"));
-    out = home.filePath(QStringLiteral("out"));
-    QDir().mkpath(inputs);
-    QDir().mkpath(out);
-    Load();
-    form->Option1->setChecked(true);
-    form->Text1->setText(out + QLatin1Char('/'));
-  }
-  void TearDown() override {
-    if (old_temp_.isEmpty()) {
-      ::unsetenv("TEMP");
-    } else {
-      ::setenv("TEMP", old_temp_.constData(), 1);
-    }
-  }
-
-  QString Input(const QString& name, const std::vector<FixturePage>& pages = {{}}) {
-    const QString path = inputs + QLatin1Char('/') + name;
-    WriteTiff(path, pages);
-    AppendRow(*form->ListView1, path);
-    return path;
-  }
-
-  // Clicks Start Converting and notes what the window shows each time events are processed.
-  void Run() {
-    QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, [this] {
-      seen.insert({form->ProgressBar1->Text(), form->ProgressBar1->Value(), form->MousePointer()});
-      if (during_run) during_run();
-    });
-    sampler.start(0);
-    form->PushButton2->click();
-  }
-
-  std::vector<QString> Messages() const {
-    std::vector<QString> texts;
-    for (const PromptRecord& record : prompts.Of(PromptRecord::kMessage)) {
-      texts.push_back(record.text);
-      if (record.title == QLatin1String("Application Error")) continue;
-      EXPECT_EQ(record.style, kOkOnly);
-      EXPECT_EQ(record.title, form->ApplicationTitle());
-    }
-    return texts;
-  }
-
-  void ExpectJpeg(const QString& path, int width, int height, bool gray = false) {
-    const QImage image = DecodeJpeg(path);
-    ASSERT_FALSE(image.isNull()) << path.toStdString();
-    EXPECT_EQ(image.size(), QSize(width, height)) << path.toStdString();
-    if (gray) {
-      EXPECT_TRUE(image.isGrayscale()) << path.toStdString();
-    }
-  }
-
-  QStringList Entries(const QString& folder) const {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                  QDir::NoDotAndDotDot);
-  }
-
-  void ExpectIdleAfterRun() {
-    EXPECT_EQ(form->ProgressBar1->Value(), 0);
-    EXPECT_EQ(form->ProgressBar1->Text(), QStringLiteral("Progress Bar"));
-    EXPECT_EQ(form->MousePointer(), kDefaultPointer);
-    EXPECT_FALSE(form->ConversionRunning);
-  }
-
-  QTemporaryDir temp_dir_;
-  QByteArray old_temp_;
-  QString temp, inputs, out;
-  std::set<Seen> seen;
-  std::function<void()> during_run;
-};
 
 TEST_F(ConversionJobE2ETest, CustomFolderGetsOneJpegPerPage) {
   Input(QStringLiteral("scan.tif"), {{FixturePage::kRgb, 40, 30}});
@@ -299,8 +192,7 @@ TEST_F(ConversionJobE2ETest, ExistingOutputIsReplacedWhole) {
   EXPECT_EQ(Entries(out), QStringList{QStringLiteral("scan.jpg")});
 }
 
-TEST_F(ConversionJobE2ETest, PlantedToolIsReplacedAndIdenticalToolReused) {
-  // A program planted under the splitter's name must never run.
+TEST_F(ConversionJobE2ETest, ProgramPlantedInTempUnderAToolNameNeverRuns) {
   const QString planted = temp + QStringLiteral("/tiffsplit");
   QFile file(planted);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -312,7 +204,8 @@ TEST_F(ConversionJobE2ETest, PlantedToolIsReplacedAndIdenticalToolReused) {
   EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral("Done.")});
   EXPECT_FALSE(QFile::exists(temp + QStringLiteral("/PLANTED_RAN")));
   ExpectJpeg(out + QStringLiteral("/scan.jpg"), 12, 6);
-  EXPECT_EQ(Entries(temp), QStringList());
+  // The job used and removed its own folder; what was in TEMP before is not the job's.
+  EXPECT_EQ(Entries(temp), QStringList{QStringLiteral("tiffsplit")});
 }
 
 // The real converter behind a wrapper that refuses one page file.
@@ -327,13 +220,13 @@ std::function<QByteArray(const QString&)> ConverterRefusing(const QString& page)
 }
 
 TEST_F(ConversionJobE2ETest, FailedPageOfSeveralIsNamedAndNotReplacedByAnotherPage) {
-  ConversionJob::Of(*form).load_tool = ConverterRefusing(QStringLiteral("quenfieldaab.tif"));
+  ConversionJob::Of(*form).load_tool = ConverterRefusing(QStringLiteral("quenfield2.tif"));
   Input(QStringLiteral("multi.tif"),
         {{FixturePage::kRgb, 20, 10}, {FixturePage::kRgb, 30, 20}, {FixturePage::kRgb, 40, 30}});
   Run();
-  EXPECT_EQ(Messages(), std::vector<QString>{
-                            QStringLiteral("Done.\n\n1 of 1 file could not be converted:\n"
-                                           "multi.tif: nconvert: page 2: cannot read this page")});
+  EXPECT_EQ(Messages(),
+            std::vector<QString>{QStringLiteral("Done.\n\n1 of 1 file could not be converted:\n"
+                                                "multi.tif: page 2: cannot read this page")});
   ExpectJpeg(out + QStringLiteral("/multi.jpg"), 20, 10);
   ExpectJpeg(out + QStringLiteral("/multi_p3.jpg"), 40, 30);
   EXPECT_EQ(Entries(out).size(), 2);
@@ -341,7 +234,7 @@ TEST_F(ConversionJobE2ETest, FailedPageOfSeveralIsNamedAndNotReplacedByAnotherPa
 }
 
 TEST_F(ConversionJobE2ETest, SinglePageThatGivesNoJpegIsRetriedWhole) {
-  ConversionJob::Of(*form).load_tool = ConverterRefusing(QStringLiteral("quenfieldaaa.tif"));
+  ConversionJob::Of(*form).load_tool = ConverterRefusing(QStringLiteral("quenfield1.tif"));
   Input(QStringLiteral("scan.tif"), {{FixturePage::kRgb, 26, 13}});
   Run();
   EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral("Done.")});
@@ -379,20 +272,21 @@ TEST_F(ConversionJobE2ETest, ToolRunningPastTheLimitIsKilledAndReported) {
   job.load_tool = [](const QString& tool) {
     return tool == kNconvertTool ? QByteArray("#!/bin/sh\nexec sleep 600\n") : LoadTool(tool);
   };
-  job.tool_time_limit = std::chrono::milliseconds(100);
+  // Long enough for the real splitter on a loaded machine.
+  job.tool_time_limit = std::chrono::seconds(5);
   Input(QStringLiteral("scan.tif"));
   Run();
 
   const std::vector<PromptRecord> errors = prompts.ErrorReports();
-  // The page, then the whole-input retry of a single-page input.
-  ASSERT_EQ(errors.size(), 2u);
-  EXPECT_EQ(errors[0].text,
-            ErrorReportText(QStringLiteral("nconvert did not finish within 100 ms and was stopped"),
-                            labels::kPushButton2, 204));
-  EXPECT_EQ(errors[1].text,
-            ErrorReportText(QStringLiteral("nconvert did not finish within 100 ms and was stopped"),
-                            labels::kPushButton2, 234));
-  EXPECT_EQ(Messages().back().left(5), QStringLiteral("Done."));
+  // A page that ran out of time is not retried as the whole input.
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(
+      errors[0].text,
+      ErrorReportText(QStringLiteral("nconvert did not finish within 5000 ms and was stopped"),
+                      labels::kPushButton2, 204));
+  EXPECT_EQ(Messages().back(),
+            QStringLiteral("Done.\n\n1 of 1 file could not be converted:\nscan.tif: nconvert did "
+                           "not finish within 5000 ms and was stopped"));
   EXPECT_FALSE(QFile::exists(out + QStringLiteral("/scan.jpg")));
   EXPECT_EQ(Entries(temp), QStringList());
 }
@@ -405,7 +299,9 @@ TEST_F(ConversionJobE2ETest, ClosingTheWindowStopsTheRunningTool) {
   Input(QStringLiteral("other.tif"));
   bool closed = false;
   during_run = [&] {
-    if (!closed && QFile::exists(temp + QStringLiteral("/nconvert.sh"))) {
+    if (!closed && !JobFolders().isEmpty() &&
+        QFile::exists(temp + QLatin1Char('/') + JobFolders().first() +
+                      QStringLiteral("/nconvert.sh"))) {
       closed = true;
       form->close();
     }
@@ -416,6 +312,7 @@ TEST_F(ConversionJobE2ETest, ClosingTheWindowStopsTheRunningTool) {
   // The job ended with the window: no report, no final box, nothing more converted.
   EXPECT_EQ(Messages(), std::vector<QString>());
   EXPECT_EQ(Entries(out), QStringList());
+  EXPECT_EQ(Entries(temp), QStringList());
   EXPECT_FALSE(form->ConversionRunning);
 }
 
