@@ -1,0 +1,12 @@
+// page_splitter: every page of a TIFF file into a single-page TIFF file of its own.
+#include <cstdio>
+
+#include "split_file.h"
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: page_splitter INPUT PREFIX\n");
+    return 2;
+  }
+  return halcyra::splitter::SplitFile(argv[1], argv[2], stderr);
+}
