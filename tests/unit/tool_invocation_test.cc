@@ -99,12 +99,13 @@ TEST_F(ToolInvocationTest, MarkerHoldsTheProductName) {
   EXPECT_EQ(ReadAll(InTemp(kMarkerName)), QByteArray("Halcyra Software\n"));
 }
 
-TEST_F(ToolInvocationTest, EmbeddedToolsAreTheBuiltConverterAndTheInstalledSplitter) {
+TEST_F(ToolInvocationTest, EmbeddedToolsAreTheBuiltConverterAndSplitter) {
   const QString build = QString::fromLocal8Bit(std::getenv("HALCYRA_BUILD_DIR"));
   ASSERT_FALSE(build.isEmpty());
   EXPECT_EQ(LoadTool(kNconvertTool),
             ReadAll(build + QStringLiteral("/tools/page_converter/nconvert")));
-  EXPECT_EQ(LoadTool(kTiffsplitTool), ReadAll(QStringLiteral("/usr/bin/tiffsplit")));
+  EXPECT_EQ(LoadTool(kTiffsplitTool),
+            ReadAll(build + QStringLiteral("/tools/page_splitter/page_splitter")));
   EXPECT_THROW(LoadTool(QStringLiteral("zlib1.dll")), RuntimeError);
 }
 
