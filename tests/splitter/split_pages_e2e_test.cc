@@ -21,6 +21,7 @@ using converter::testing::TempFolder;
 struct LayoutCase {
   const char* name;
   std::function<void(PageRecipe&)> change;
+  const char* mode = "w";  // libtiff's open mode for the input
 };
 
 class SplitLayouts : public ::testing::TestWithParam<LayoutCase> {};
@@ -33,7 +34,8 @@ TEST_P(SplitLayouts, EveryPageKeepsItsPixelsAndCompressedBytes) {
     GetParam().change(pages.back());
   }
   std::string error;
-  ASSERT_TRUE(converter::testing::WriteTiff(folder / "in.tif", pages, &error)) << error;
+  ASSERT_TRUE(converter::testing::WriteTiff(folder / "in.tif", pages, &error, GetParam().mode))
+      << error;
   std::filesystem::create_directory(folder / "out");
 
   const ProgramResult run = RunSplitter(folder / "in.tif", (folder / "out/quenfield").string());
@@ -109,6 +111,23 @@ INSTANTIATE_TEST_SUITE_P(
                                      for (int i = 0; i < 3; ++i) s[i] *= 257;
                                    };
                                  }},
+                      LayoutCase{"Gray16BitBigEndian",
+                                 [](PageRecipe& p) {
+                                   p.photometric = PHOTOMETRIC_MINISBLACK;
+                                   p.bits = 16;
+                                   p.samples = 1;
+                                   p.pixel = [](uint32_t x, uint32_t y, double* s) {
+                                     s[0] = converter::testing::GrayAt(x, y) * 257.0 + (x % 3);
+                                   };
+                                 },
+                                 "wb"},
+                      LayoutCase{"BigTiffTiles",
+                                 [](PageRecipe& p) {
+                                   p.compression = COMPRESSION_LZW;
+                                   p.tile_side = 16;
+                                 },
+                                 "w8"},
+                      LayoutCase{"BigTiffBigEndianStrips", [](PageRecipe&) {}, "w8b"},
                       LayoutCase{"BilevelFaxReversedBits",
                                  [](PageRecipe& p) {
                                    Bilevel(p);
