@@ -46,6 +46,7 @@ uint64_t WriteMetadataDirectory(const InputPage& in, uint64_t offset, bool gps, 
       gps ? TIFFCreateGPSDirectory(out->tif()) : TIFFCreateEXIFDirectory(out->tif());
   if (created != 0) out->Fail("cannot create a metadata directory");
   CopyCustomDirectoryTags(in.tif, out->tif());
+  out->ClearMessages();  // a value the page file refuses is dropped, not fatal
   uint64_t written = 0;
   if (!TIFFWriteCustomDirectory(out->tif(), &written)) {
     out->Fail("cannot write a metadata directory");
@@ -58,6 +59,8 @@ uint64_t WriteMetadataDirectory(const InputPage& in, uint64_t offset, bool gps, 
 void CopyPage(const InputPage& in, const std::string& path) {
   ReadPageDirectory(in);
   const MetadataDirectories metadata = ProbeMetadataDirectories(in);
+  // What libtiff said about the directory and its metadata is no reason for a later failure.
+  in.messages->Clear();
   uint16_t compression = COMPRESSION_NONE;
   TIFFGetFieldDefaulted(in.tif, TIFFTAG_COMPRESSION, &compression);
   // libtiff reads old-style JPEG but cannot write it, not even raw.

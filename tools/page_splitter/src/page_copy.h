@@ -12,7 +12,7 @@ namespace halcyra::splitter {
 // The input file a page is copied from.
 struct InputPage {
   TIFF* tif = nullptr;
-  const LibtiffMessages* messages = nullptr;
+  LibtiffMessages* messages = nullptr;
   uint64_t file_size = 0;
   uint64_t directory_offset = 0;  // the page's directory
 };

@@ -59,9 +59,12 @@ int IoMap(thandle_t, void**, toff_t*) { return 0; }
 void IoUnmap(thandle_t, void*, toff_t) {}
 
 mode_t DefaultFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
+  static const mode_t mode = [] {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+  }();
+  return mode;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -93,7 +96,13 @@ PageOutput::PageOutput(const std::string& final_path, const char* mode) : final_
   tif_ = TIFFClientOpenExt(final_path.c_str(), mode, &io_, IoRead, IoWrite, IoSeek, IoClose, IoSize,
                            IoMap, IoUnmap, options);
   TIFFOpenOptionsFree(options);
-  if (tif_ == nullptr) Fail("cannot start " + final_path);
+  if (tif_ == nullptr) {
+    // The destructor does not run for a constructor that throws.
+    const std::string reason = messages_.Reason("cannot start " + final_path);
+    close(fd);
+    unlink(temp_path_.c_str());
+    throw SplitError(reason);
+  }
 }
 
 PageOutput::~PageOutput() {
