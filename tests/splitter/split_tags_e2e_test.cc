@@ -85,9 +85,12 @@ void WriteTaggedPages(const std::filesystem::path& path, int pages) {
   std::vector<uint64_t> exif(pages + 1), gps(pages + 1);
   for (int page = 1; page <= pages; ++page) {
     const PageTags tags = TagsOfPage(page);
+    // libtiff 4.5 starts a directory without freeing the values of the one before.
+    TIFFFreeDirectory(tif);
     ASSERT_EQ(TIFFCreateEXIFDirectory(tif), 0);
     TIFFSetField(tif, EXIFTAG_DATETIMEORIGINAL, tags.date_time_original.c_str());
     ASSERT_TRUE(TIFFWriteCustomDirectory(tif, &exif[page]));
+    TIFFFreeDirectory(tif);
     ASSERT_EQ(TIFFCreateGPSDirectory(tif), 0);
     const uint8_t version[4] = {2, 3, 0, 0};
     TIFFSetField(tif, GPSTAG_VERSIONID, version);
@@ -102,6 +105,7 @@ void WriteTaggedPages(const std::filesystem::path& path, int pages) {
     }
     ASSERT_TRUE(TIFFWriteCustomDirectory(tif, &gps[page]));
   }
+  TIFFFreeDirectory(tif);
   ASSERT_EQ(TIFFCreateDirectory(tif), 0);
   for (int page = 1; page <= pages; ++page) {
     const PageTags tags = TagsOfPage(page);

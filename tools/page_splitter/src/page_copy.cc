@@ -42,6 +42,8 @@ uint64_t WriteMetadataDirectory(const InputPage& in, uint64_t offset, bool gps, 
   const int read =
       gps ? TIFFReadGPSDirectory(in.tif, offset) : TIFFReadEXIFDirectory(in.tif, offset);
   if (!read) throw SplitError(in.messages->Reason("cannot read the page's metadata directory"));
+  // libtiff 4.5 starts a custom directory without freeing the values of the one before.
+  TIFFFreeDirectory(out->tif());
   const int created =
       gps ? TIFFCreateGPSDirectory(out->tif()) : TIFFCreateEXIFDirectory(out->tif());
   if (created != 0) out->Fail("cannot create a metadata directory");
