@@ -204,3 +204,20 @@ TEST(SplitPages, OldStyleJpegFromTheLibtiffCorpus) {
 
 }  // namespace
 }  // namespace halcyra::splitter::testing
+
+namespace halcyra::splitter::testing {
+namespace {
+
+TEST(SplitCommandLine, WrongArgumentCountGivesTheUsageLine) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{}, {"in.tif"}, {"in.tif", "q", "extra"}}) {
+    std::vector<std::string> argv = {SPLITTER_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const ProgramResult run = converter::testing::RunProgram(argv);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.stderr_text, "usage: page_splitter INPUT PREFIX\n");
+  }
+}
+
+}  // namespace
+}  // namespace halcyra::splitter::testing

@@ -1,6 +1,7 @@
 // libFuzzer entry: any bytes, split as a TIFF file into a private folder that is emptied after
 // each run.
 #include <stdlib.h>
+#include <tiffio.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -25,6 +26,8 @@ const std::filesystem::path& WorkFolder() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  TIFFSetErrorHandler(nullptr);
+  TIFFSetWarningHandler(nullptr);
   const std::filesystem::path& folder = WorkFolder();
   const std::filesystem::path input = folder / "input.tif";
   std::FILE* file = std::fopen(input.c_str(), "wb");
