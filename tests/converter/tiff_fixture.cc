@@ -194,8 +194,8 @@ bool WriteData(TIFF* tif, const PageRecipe& recipe) {
 }  // namespace
 
 bool WriteTiff(const std::filesystem::path& path, const std::vector<PageRecipe>& pages,
-               std::string* error) {
-  TIFF* tif = TIFFOpen(path.c_str(), "w");
+               std::string* error, const char* mode) {
+  TIFF* tif = TIFFOpen(path.c_str(), mode);
   if (tif == nullptr) {
     *error = "cannot create " + path.string();
     return false;

@@ -46,8 +46,9 @@ struct PageRecipe {
 };
 
 // Writes `pages` (each one directory) to `path`. Returns false and names the
-// problem in `error` when libtiff refuses.
+// problem in `error` when libtiff refuses. `mode` is libtiff's open mode
+// ("wb" big-endian, "w8" BigTIFF...).
 bool WriteTiff(const std::filesystem::path& path, const std::vector<PageRecipe>& pages,
-               std::string* error);
+               std::string* error, const char* mode = "w");
 
 }  // namespace halcyra::converter::testing

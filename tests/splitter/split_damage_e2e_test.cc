@@ -1,0 +1,246 @@
+// Damaged inputs: every page that can be read still comes out, every page that cannot leaves
+// no file and one line on stderr, and the exit status says so.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "jpeg_probe.h"
+#include "splitter_support.h"
+#include "temp_folder.h"
+
+namespace halcyra::splitter::testing {
+namespace {
+
+using converter::testing::Lines;
+using converter::testing::ReadBytes;
+using converter::testing::TempFolder;
+using converter::testing::WriteBytes;
+
+std::vector<std::string> Names(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Five numbered pages of one strip each, written in `folder`/good.tif, and the same file after
+// `damage` in `folder`/bad.tif. The split of bad.tif goes to `folder`/out.
+struct DamagedFile {
+  TempFolder folder;
+  ProgramResult run;
+
+  explicit DamagedFile(const std::function<void(std::vector<uint8_t>*)>& damage, int pages = 5) {
+    std::vector<PageRecipe> recipes;
+    for (int page = 1; page <= pages; ++page) {
+      recipes.push_back(NumberedPage(page));
+      recipes.back().rows_per_strip = recipes.back().height;
+    }
+    std::string error;
+    EXPECT_TRUE(converter::testing::WriteTiff(folder / "good.tif", recipes, &error)) << error;
+    std::vector<uint8_t> bytes = ReadBytes(folder / "good.tif");
+    damage(&bytes);
+    WriteBytes(folder / "bad.tif", bytes);
+    std::filesystem::create_directory(folder / "out");
+    run = RunSplitter(folder / "bad.tif", (folder / "out/q").string());
+  }
+
+  // Each written page holds the pixels of the good file's page of that number.
+  void ExpectPages(const std::vector<int>& pages) {
+    std::vector<std::string> expected;
+    for (int page : pages) expected.push_back("q" + std::to_string(page) + ".tif");
+    ASSERT_EQ(Names(folder / "out"), expected);
+    for (int page : pages) {
+      const RgbaPage want = ReadRgba(folder / "good.tif", page - 1);
+      ASSERT_FALSE(want.pixels.empty());
+      EXPECT_TRUE(ReadRgba(folder / "out" / ("q" + std::to_string(page) + ".tif")).pixels ==
+                  want.pixels)
+          << "page " << page;
+    }
+  }
+
+  void ExpectOneLineFor(int page) {
+    EXPECT_NE(run.exit_code, 0);
+    const std::vector<std::string> lines = Lines(run.stderr_text);
+    ASSERT_EQ(lines.size(), 1u) << run.stderr_text;
+    const std::string start = "page " + std::to_string(page) + ": ";
+    EXPECT_EQ(lines[0].rfind(start, 0), 0u) << lines[0];
+    EXPECT_GT(lines[0].size(), start.size()) << "a reason follows";
+  }
+};
+
+uint32_t ThirdDirectory(const std::vector<uint8_t>& bytes) { return DirectoryOffsets(bytes).at(2); }
+
+uint32_t EntryCount(const std::vector<uint8_t>& bytes, uint32_t directory) {
+  return bytes[directory] | (bytes[directory + 1] << 8);
+}
+
+struct DamageCase {
+  const char* name;
+  std::function<void(std::vector<uint8_t>*)> damage;
+};
+
+class ThirdDirectoryDamaged : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(ThirdDirectoryDamaged, PagesAfterItStillComeOut) {
+  DamagedFile file(GetParam().damage);
+  file.ExpectPages({1, 2, 4, 5});
+  file.ExpectOneLineFor(3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, ThirdDirectoryDamaged,
+    ::testing::Values(
+        // The entries are garbage; the count and the next pointer are intact.
+        DamageCase{"GarbageEntries",
+                   [](std::vector<uint8_t>* bytes) {
+                     const uint32_t dir = ThirdDirectory(*bytes);
+                     std::fill_n(bytes->begin() + dir + 2, 12 * EntryCount(*bytes, dir), 0xEE);
+                   }},
+        // Well-formed entries, but without the page height libtiff requires.
+        DamageCase{"RequiredTagMissing",
+                   [](std::vector<uint8_t>* bytes) {
+                     const uint32_t dir = ThirdDirectory(*bytes);
+                     for (uint32_t e = 0; e < EntryCount(*bytes, dir); ++e) {
+                       uint8_t* entry = bytes->data() + dir + 2 + 12 * e;
+                       if (entry[0] == (TIFFTAG_IMAGELENGTH & 0xFF) && entry[1] == 1)
+                         entry[0] = 0xFF;
+                     }
+                   }},
+        // The page's only strip lies past the end of the file.
+        DamageCase{"StripPastTheEnd",
+                   [](std::vector<uint8_t>* bytes) {
+                     const uint32_t end = static_cast<uint32_t>(bytes->size());
+                     ASSERT_TRUE(PatchEntry(bytes, ThirdDirectory(*bytes), TIFFTAG_STRIPOFFSETS,
+                                            end + 1000));
+                   }}),
+    [](const ::testing::TestParamInfo<DamageCase>& info) { return info.param.name; });
+
+void PointLastDirectoryAt(std::vector<uint8_t>* bytes, uint32_t target) {
+  const uint32_t last = DirectoryOffsets(*bytes).back();
+  const size_t at = last + 2 + 12 * size_t{EntryCount(*bytes, last)};
+  for (int i = 0; i < 4; ++i) (*bytes)[at + i] = static_cast<uint8_t>(target >> (8 * i));
+}
+
+TEST(SplitDamage, LoopsInTheChainGiveEveryPageOnce) {
+  for (int target : {0, 1, 2}) {
+    SCOPED_TRACE("the last directory points back at directory " + std::to_string(target));
+    DamagedFile file(
+        [target](std::vector<uint8_t>* bytes) {
+          PointLastDirectoryAt(bytes, DirectoryOffsets(*bytes).at(target));
+        },
+        3);
+    EXPECT_EQ(file.run.exit_code, 0) << file.run.stderr_text;
+    EXPECT_EQ(file.run.stderr_text, "");
+    file.ExpectPages({1, 2, 3});
+  }
+}
+
+TEST(SplitDamage, NextPointerPastTheEndIsReported) {
+  DamagedFile file(
+      [](std::vector<uint8_t>* bytes) {
+        PointLastDirectoryAt(bytes, static_cast<uint32_t>(bytes->size()) + 64);
+      },
+      3);
+  file.ExpectPages({1, 2, 3});
+  file.ExpectOneLineFor(4);
+}
+
+TEST(SplitDamage, LibtiffLoopSamples) {
+  const std::filesystem::path corpus = LIBTIFF_CORPUS_DIR;
+  if (corpus.empty() || !std::filesystem::exists(corpus / "test_ifd_loop_to_first.tif"))
+    GTEST_SKIP() << "libtiff's test images are not there (HALCYRA_LIBTIFF_CORPUS)";
+  for (const auto& [name, pages] : std::vector<std::pair<std::string, int>>{
+           {"test_ifd_loop_to_first.tif", 2}, {"test_ifd_loop_to_self.tif", 1}}) {
+    SCOPED_TRACE(name);
+    TempFolder folder;
+    const ProgramResult run = RunSplitter(corpus / name, (folder / "q").string());
+    EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+    ASSERT_EQ(folder.Names().size(), static_cast<size_t>(pages));
+    for (int page = 1; page <= pages; ++page) {
+      EXPECT_TRUE(ReadRgba(folder / ("q" + std::to_string(page) + ".tif")).pixels ==
+                  ReadRgba(corpus / name, page - 1).pixels);
+    }
+  }
+}
+
+struct UnreadableCase {
+  const char* name;
+  std::function<void(const std::filesystem::path&)> make;  // makes (or not) the input
+};
+
+class UnreadableInput : public ::testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(UnreadableInput, OneLineNamingTheInputAndNoFiles) {
+  TempFolder folder;
+  const auto input = folder / "in.tif";
+  GetParam().make(input);
+  std::filesystem::create_directory(folder / "out");
+
+  const ProgramResult run = RunSplitter(input, (folder / "out/q").string());
+
+  EXPECT_EQ(run.exit_code, 1);
+  const std::vector<std::string> lines = Lines(run.stderr_text);
+  ASSERT_EQ(lines.size(), 1u) << run.stderr_text;
+  EXPECT_EQ(lines[0].rfind(input.string() + ": ", 0), 0u) << lines[0];
+  EXPECT_TRUE(Names(folder / "out").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, UnreadableInput,
+    ::testing::Values(
+        UnreadableCase{"Missing", [](const std::filesystem::path&) {}},
+        UnreadableCase{"NotATiff",
+                       [](const std::filesystem::path& p) {
+                         const std::string text = "GIF89a, not a TIFF at all\n";
+                         WriteBytes(p, std::vector<uint8_t>(text.begin(), text.end()));
+                       }},
+        UnreadableCase{"Empty", [](const std::filesystem::path& p) { WriteBytes(p, {}); }},
+        UnreadableCase{"FirstDirectoryOutsideTheFile",
+                       [](const std::filesystem::path& p) {
+                         WriteBytes(p, {'I', 'I', 42, 0, 0x00, 0x10, 0, 0, 0, 0, 0, 0});
+                       }},
+        UnreadableCase{
+            "Folder",
+            [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }}),
+    [](const ::testing::TestParamInfo<UnreadableCase>& info) { return info.param.name; });
+
+// A file system that fills up after the first page: the pages that do not fit leave nothing.
+TEST(SplitDamage, FullDiskLeavesNoPartialFile) {
+  TempFolder folder;
+  const auto small = folder / "small";
+  std::filesystem::create_directory(small);
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+  std::vector<PageRecipe> pages;
+  for (int page = 1; page <= 3; ++page) pages.push_back(NumberedPage(page, 120, 120));  // 43 KB
+  std::string error;
+  ASSERT_TRUE(converter::testing::WriteTiff(folder / "in.tif", pages, &error)) << error;
+
+  const ProgramResult run = RunSplitter(folder / "in.tif", (small / "q").string());
+  const std::vector<std::string> names = Names(small);
+  const RgbaPage first = ReadRgba(small / "q1.tif");
+  umount2(small.c_str(), MNT_DETACH);
+
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_EQ(names, std::vector<std::string>{"q1.tif"});
+  EXPECT_TRUE(first.pixels == ReadRgba(folder / "in.tif", 0).pixels);
+  const std::vector<std::string> lines = Lines(run.stderr_text);
+  ASSERT_EQ(lines.size(), 2u) << run.stderr_text;
+  EXPECT_EQ(lines[0].rfind("page 2: ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(std::strerror(ENOSPC)), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1].rfind("page 3: ", 0), 0u) << lines[1];
+}
+
+}  // namespace
+}  // namespace halcyra::splitter::testing

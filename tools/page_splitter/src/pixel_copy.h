@@ -1,0 +1,22 @@
+#pragma once
+
+#include <tiffio.h>
+
+#include <cstdint>
+
+#include "libtiff_messages.h"
+#include "page_output.h"
+
+namespace halcyra::splitter {
+
+// Copies every strip or tile of the current page byte for byte, one at a time. The output must
+// carry the same layout tags. Throws SplitError.
+void CopyRawData(TIFF* in, const LibtiffMessages& in_messages, uint64_t file_size, PageOutput* out);
+
+// Decodes the page with libtiff's RGBA reader, a band of rows at a time, and writes it as 8-bit
+// RGB (RGBA when the page has alpha) with lossless Deflate, keeping the stored row order (the
+// orientation tag is carried over, not applied). For pages whose compression libtiff can read
+// but not write (old-style JPEG). Sets the layout tags itself. Throws SplitError.
+void CopyDecodedData(TIFF* in, const LibtiffMessages& in_messages, PageOutput* out);
+
+}  // namespace halcyra::splitter
