@@ -4,16 +4,26 @@
 
 namespace halcyra {
 
-// A conversion job's own folder "halcyra-pages-XXXXXX" in TEMP, locked while the job runs so
-// that no other copy removes it. Removed with everything in it when the object goes.
+// What every job folder's name begins with.
+inline constexpr char kJobFolderPrefix[] = "halcyra-pages-";
+// The file in a job folder whose lock shows that its job is still running.
+inline constexpr char kJobLockName[] = ".lock";
+
+// The private working folder of one conversion job: `temp`/halcyra-pages-XXXXXX, mode 0700,
+// locked (flock on its lock file) for as long as the object lives, so that no other job takes
+// it for a leftover. Removed with everything in it by Remove or the destructor.
 class JobFolder {
  public:
+  // Raises a RuntimeError when the folder cannot be made or locked.
   explicit JobFolder(const QString& temp);
   ~JobFolder();
   JobFolder(const JobFolder&) = delete;
   JobFolder& operator=(const JobFolder&) = delete;
 
+  // Absolute, without a separator at the end; empty once removed.
   const QString& path() const { return path_; }
+  // Removes the folder and everything in it (links inside are removed, never followed), then
+  // gives up the lock. Never raises; what cannot be removed is left for a later job.
   void Remove();
 
  private:
@@ -21,7 +31,11 @@ class JobFolder {
   int lock_fd_ = -1;
 };
 
-// Removes the job folders in `temp` that no running job holds (left by a killed run).
+// Removes the job folders directly in `temp` that a job which ended without cleaning up left
+// behind: those whose lock can be taken, and those without a lock file that are older than ten
+// minutes (a job that has just made its folder may not have locked it yet). A folder whose lock
+// a running job holds, in this process or another, is never touched; links and files named
+// like a job folder are left alone. Never raises.
 void RemoveStaleJobFolders(const QString& temp);
 
 }  // namespace halcyra

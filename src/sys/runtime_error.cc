@@ -40,23 +40,34 @@ QString RuntimeError::StandardDescription(int number) {
 }
 
 RuntimeError RuntimeError::FromErrno(int err, bool missing_is_path) {
+  // The system's own words are kept after the standard description wherever they tell more
+  // than it does, so the error report says what really went wrong.
+  const auto with_detail = [](int number, const QString& detail) {
+    return RuntimeError(
+        number, StandardDescription(number) + QStringLiteral(" (") + detail + QStringLiteral(")"));
+  };
+  const QString system_text = QString::fromLocal8Bit(std::strerror(err));
   switch (err) {
     case ENOENT:
-    case ENOTDIR:
       return RuntimeError(missing_is_path ? kPathNotFound : kFileNotFound);
+    case ENOTDIR:
+      return with_detail(missing_is_path ? kPathNotFound : kFileNotFound, system_text);
     case EACCES:
-    case EPERM:
-    case EROFS:
       return RuntimeError(kPermissionDenied);
+    case EPERM:
+      return with_detail(kPermissionDenied, system_text);
+    case EROFS:
+      // Fixed words rather than the system's, which may be translated: the report must name
+      // the cause whatever the locale.
+      return with_detail(kPathFileAccessError, QStringLiteral("Read-only file system"));
     case ENOSPC:
-    case EDQUOT:
       return RuntimeError(kDiskFull);
+    case EDQUOT:
+      return with_detail(kDiskFull, system_text);
     case ENOMEM:
       return RuntimeError(kOutOfMemory);
     default:
-      return RuntimeError(kPathFileAccessError,
-                          StandardDescription(kPathFileAccessError) + QStringLiteral(" (") +
-                              QString::fromLocal8Bit(std::strerror(err)) + QStringLiteral(")"));
+      return with_detail(kPathFileAccessError, system_text);
   }
 }
 

@@ -32,7 +32,10 @@ class RuntimeError : public std::runtime_error {
   QString description() const { return description_; }
 
   static QString StandardDescription(int number);
-  // Maps an errno value onto the numbers above; `missing_is_path` picks 76 over 53 for ENOENT.
+  // Maps an errno value onto the numbers above: ENOENT/ENOTDIR 53 (76 with `missing_is_path`),
+  // EACCES/EPERM 70, EROFS 75 "... (Read-only file system)", ENOSPC/EDQUOT 61, ENOMEM 7, any
+  // other 75 with the system's text. The system's text follows the description in parentheses
+  // wherever it says more than the description does.
   static RuntimeError FromErrno(int err, bool missing_is_path = false);
 
  private:

@@ -177,10 +177,15 @@ int ShellOpenAndWait(const QString& file, int& window_state, const QString& fold
   QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
   QTimer limit;
   limit.setSingleShot(true);
+  // The limit counts only while the process runs: a dialog's own event loop may keep this wait
+  // from returning long after the process ended, and that is no time-out.
+  QObject::connect(&process, &QProcess::finished, &limit, &QTimer::stop);
+  bool killed_by_limit = false;
   if (control != nullptr) {
     control->running_ = &process;
-    QObject::connect(&limit, &QTimer::timeout, [control] {
-      control->timed_out_ = true;
+    QObject::connect(&limit, &QTimer::timeout, [&] {
+      if (process.state() == QProcess::NotRunning) return;
+      killed_by_limit = true;
       control->Kill();
     });
     limit.start(control->time_limit);
@@ -193,6 +198,9 @@ int ShellOpenAndWait(const QString& file, int& window_state, const QString& fold
   if (control != nullptr) {
     control->running_ = nullptr;
     control->error_output_ = error_output.right(kMaxErrorOutput);
+    // A process that ended by itself just before the kill reached it was not timed out.
+    control->timed_out_ =
+        killed_by_limit && !control->stopped_ && process.exitStatus() == QProcess::CrashExit;
   }
   return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
 }

@@ -1,10 +1,12 @@
 #include "sys/temp_folder.h"
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <cerrno>
 #include <cstdlib>
 
@@ -17,11 +19,16 @@ QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 
 QString Clean(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
 
+QString Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? QString() : QFile::decodeName(value);
+}
+
 // $TEMP when it names a private folder of ours; "" otherwise.
 QString FromEnvironment() {
-  const char* value = std::getenv("TEMP");
-  if (value == nullptr || *value == '\0') return {};
-  const QString path = Clean(QFile::decodeName(value));
+  const QString value = Environment("TEMP");
+  if (value.isEmpty()) return {};
+  const QString path = Clean(value);
   struct stat st;
   if (::stat(Native(path).constData(), &st) != 0) return {};
   return IsPrivateFolder(st, ::getuid()) ? path : QString();
@@ -33,28 +40,79 @@ RuntimeError NotPrivate(const QString& path) {
                           .arg(QDir::toNativeSeparators(path)));
 }
 
+// Creates the missing folders leading to `path` (not `path` itself) with mode 0700.
+void MakeParents(const QString& path) {
+  const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  QString folder;
+  for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+    folder += QLatin1Char('/') + parts[i];
+    if (::mkdir(Native(folder).constData(), 0700) != 0 && errno != EEXIST) {
+      throw RuntimeError::FromErrno(errno, true);
+    }
+  }
+}
+
+// Makes `path` a folder of the user's own with mode 0700 when it is missing and checks that it
+// is one: a real folder (a link planted under its name is refused, never followed) that nobody
+// else may write into.
+void MakeOwnFolder(const QString& path) {
+  const QByteArray native = Native(path);
+  const uid_t uid = ::getuid();
+  if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+    throw RuntimeError::FromErrno(errno, true);
+  }
+  struct stat st;
+  if (::lstat(native.constData(), &st) != 0) throw RuntimeError::FromErrno(errno, true);
+  if (!S_ISDIR(st.st_mode) || st.st_uid != uid) throw NotPrivate(path);
+  if ((st.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0) throw NotPrivate(path);
+}
+
 }  // namespace
 
 bool IsPrivateFolder(const struct stat& st, uid_t uid) {
   return S_ISDIR(st.st_mode) && st.st_uid == uid && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-QString TempFolder() {
-  const QString from_environment = FromEnvironment();
-  if (!from_environment.isEmpty()) return from_environment;
+bool MayRunPrograms(const QString& folder) {
+  struct statvfs fs;
+  if (::statvfs(Native(folder).constData(), &fs) != 0) return true;  // the start will tell
+  return (fs.f_flag & ST_NOEXEC) == 0;
+}
 
-  const uid_t uid = ::getuid();
-  const QString path = Clean(QDir::tempPath() + QStringLiteral("/halcyra-") + QString::number(uid));
-  const QByteArray native = Native(path);
-  if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
-    throw RuntimeError::FromErrno(errno, true);
+QString RunnableTempFolder() {
+  QStringList candidates;
+  const QString runtime = Environment("XDG_RUNTIME_DIR");
+  if (QDir::isAbsolutePath(runtime)) candidates << Clean(runtime + QStringLiteral("/halcyra"));
+  const QString home = Environment("HOME");
+  if (QDir::isAbsolutePath(home)) {
+    candidates << Clean(home + QStringLiteral("/.cache/halcyra/tmp"));
   }
-  // lstat: a link planted under our name is refused, never followed.
-  struct stat st;
-  if (::lstat(native.constData(), &st) != 0) throw RuntimeError::FromErrno(errno, true);
-  if (!S_ISDIR(st.st_mode) || st.st_uid != uid) throw NotPrivate(path);
-  if ((st.st_mode & 077) != 0 && ::chmod(native.constData(), 0700) != 0) throw NotPrivate(path);
-  return path;
+  for (const QString& path : candidates) {
+    try {
+      MakeParents(path);
+      MakeOwnFolder(path);
+    } catch (const RuntimeError&) {
+      continue;  // the next place may do
+    }
+    if (MayRunPrograms(path)) return path;
+  }
+  return {};
+}
+
+QString TempFolder() {
+  QString path = FromEnvironment();
+  if (path.isEmpty()) {
+    path = Clean(QDir::tempPath() + QStringLiteral("/halcyra-") + QString::number(::getuid()));
+    MakeOwnFolder(path);
+  }
+  if (MayRunPrograms(path)) return path;
+  // The tools are run from this folder; a file system mounted noexec would refuse them.
+  const QString runnable = RunnableTempFolder();
+  if (!runnable.isEmpty()) return runnable;
+  throw RuntimeError(kPathFileAccessError,
+                     QStringLiteral("The temporary folder %1 does not allow programs to run, and "
+                                    "no private folder that does could be made")
+                         .arg(QDir::toNativeSeparators(path)));
 }
 
 }  // namespace halcyra

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTimer>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 
 #include "support/temp_dir.h"
 #include "sys/runtime_error.h"
@@ -85,6 +89,39 @@ TEST(ShellOpenWindowStateTest, WaitResultAddsTheOffsetWhenItFits) {
   EXPECT_EQ(WaitResultForFailure(ShellOpenFailure(11).number()), 0);
 }
 
+// A script whose own child runs on after it, in the same process group.
+constexpr char kStartsAGrandchild[] = "sleep 60 &\necho $! > grandchild.pid\nwait\n";
+
+// The process number a script wrote into `path`; 0 when there is none yet.
+pid_t PidIn(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray text = file.readAll();
+  return text.endsWith('\n') ? text.trimmed().toInt() : 0;
+}
+
+// True when the process has ended (also when it waits, a zombie, for its parent) or a SIGKILL
+// has reached it and it is on its way out.
+bool DeadOrDying(pid_t pid) {
+  const QString proc = QStringLiteral("/proc/%1/").arg(pid);
+  QFile stat(proc + QStringLiteral("stat"));
+  if (!stat.open(QIODevice::ReadOnly)) return true;
+  const QByteArray text = stat.readAll();
+  const qsizetype end_of_name = text.lastIndexOf(')');
+  if (end_of_name < 0 || end_of_name + 2 >= text.size()) return true;
+  const char state = text[end_of_name + 2];
+  if (state == 'Z' || state == 'X' || state == 'x') return true;
+  QFile status(proc + QStringLiteral("status"));
+  if (!status.open(QIODevice::ReadOnly)) return true;
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("ShdPnd:") || line.startsWith("SigPnd:")) {
+      const qulonglong pending = line.mid(7).trimmed().toULongLong(nullptr, 16);
+      if (pending & (1ull << (SIGKILL - 1))) return true;
+    }
+  }
+  return false;
+}
+
 class ShellOpenAndWaitTest : public ::testing::Test {
  protected:
   QString Script(const QString& name, const QByteArray& text) { return dir.Write(name, text); }
@@ -120,16 +157,78 @@ TEST_F(ShellOpenAndWaitTest, ProcessesEventsWhileWaiting) {
 }
 
 TEST_F(ShellOpenAndWaitTest, TimeLimitKillsTheProcessGroup) {
-  const QString script = Script(QStringLiteral("long.sh"), "sleep 600\nexit 0\n");
+  const QString script = Script(QStringLiteral("long.sh"), kStartsAGrandchild);
   WaitControl control;
-  control.time_limit = std::chrono::milliseconds(50);
-  EXPECT_EQ(ShellOpenAndWait(script, dir.path(), &control), -1);
-  EXPECT_TRUE(control.timed_out());
-  EXPECT_FALSE(control.stopped());
+  pid_t grandchild = 0;
+  // A machine too slow to start the grandchild within the limit gets a longer one.
+  for (std::chrono::milliseconds limit(100); grandchild <= 0; limit *= 10) {
+    ASSERT_LT(limit, std::chrono::minutes(10)) << "the script never started its grandchild";
+    control.time_limit = limit;
+    EXPECT_EQ(ShellOpenAndWait(script, dir.path(), &control), -1);
+    EXPECT_TRUE(control.timed_out());
+    EXPECT_FALSE(control.stopped());
+    grandchild = PidIn(dir.File(QStringLiteral("grandchild.pid")));
+  }
+  EXPECT_TRUE(DeadOrDying(grandchild)) << "the grandchild " << grandchild << " still runs";
   // The next wait starts afresh, also when its script cannot even be started.
   EXPECT_EQ(ShellOpenAndWait(dir.File(QStringLiteral("none.sh")), dir.path(), &control),
             -2147221451);
   EXPECT_FALSE(control.timed_out());
+}
+
+TEST_F(ShellOpenAndWaitTest, StopKillsTheProcessGroup) {
+  const QString script = Script(QStringLiteral("long.sh"), kStartsAGrandchild);
+  const QString pid_file = dir.File(QStringLiteral("grandchild.pid"));
+  WaitControl control;
+  // The window closes once the grandchild runs.
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (PidIn(pid_file) > 0) control.Stop();
+  });
+  poll.start(10);
+  EXPECT_EQ(ShellOpenAndWait(script, dir.path(), &control), -1);
+  EXPECT_TRUE(control.stopped());
+  EXPECT_FALSE(control.timed_out());
+  const pid_t grandchild = PidIn(pid_file);
+  ASSERT_GT(grandchild, 0);
+  EXPECT_TRUE(DeadOrDying(grandchild)) << "the grandchild " << grandchild << " still runs";
+}
+
+TEST_F(ShellOpenAndWaitTest, DialogOpenPastTheLimitAfterTheScriptEndedIsNoTimeOut) {
+  const QString script = Script(QStringLiteral("quick.sh"), "echo $$ > quick.pid\nexit 0\n");
+  const QString pid_file = dir.File(QStringLiteral("quick.pid"));
+  WaitControl control;
+  // A machine too slow to run the script within the limit gets a longer one; a script that ran
+  // to its end must never count as timed out.
+  for (std::chrono::milliseconds limit(100);; limit *= 10) {
+    ASSERT_LT(limit, std::chrono::minutes(10)) << "the script never ended in time";
+    SCOPED_TRACE(testing::Message() << "limit " << limit.count() << " ms");
+    QFile::remove(pid_file);
+    control.time_limit = limit;
+    bool dialog_shown = false;
+    // As a modal dialog opened during the wait does: an event loop of its own, open until the
+    // script has ended and the limit has passed several times over.
+    QTimer::singleShot(0, [&] {
+      QElapsedTimer open;
+      open.start();
+      QEventLoop dialog;
+      QTimer poll;
+      QObject::connect(&poll, &QTimer::timeout, [&] {
+        // Without a number by then the limit has stopped the script before it wrote one.
+        const pid_t pid = PidIn(pid_file);
+        if (open.elapsed() > 3 * limit.count() && (pid <= 0 || DeadOrDying(pid))) dialog.quit();
+      });
+      poll.start(10);
+      dialog.exec();
+      dialog_shown = true;
+    });
+    const int result = ShellOpenAndWait(script, dir.path(), &control);
+    EXPECT_TRUE(dialog_shown);
+    if (result == -1) continue;  // really killed by the limit: too slow this time
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(control.timed_out());
+    break;
+  }
 }
 
 TEST_F(ShellOpenAndWaitTest, StopEndsTheWaitAndLaterWaits) {

@@ -11,6 +11,7 @@
 #include "support/temp_dir.h"
 #include "sys/runtime_error.h"
 #include "sys/temp_folder.h"
+#include "unit/scoped_tmpfs.h"
 
 namespace halcyra {
 namespace {
@@ -134,6 +135,80 @@ TEST(TempFolderRuleTest, PrivateMeansOwnFolderWritableByNobodyElse) {
   EXPECT_FALSE(IsPrivateFolder(st, 1000));
   st.st_mode = S_IFREG | 0700;
   EXPECT_FALSE(IsPrivateFolder(st, 1000));
+}
+
+// The system's temporary folder on a tmpfs mounted noexec, as hardened systems have it; HOME
+// and XDG_RUNTIME_DIR point at folders of the test.
+class NoExecTempTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!noexec_.mounted()) GTEST_SKIP() << noexec_.skip_reason();
+    if (!MayRunPrograms(places_.path())) GTEST_SKIP() << "the test's own folder is noexec too";
+    ASSERT_FALSE(MayRunPrograms(system_.path()));
+  }
+  QString Runtime() const { return places_.File(QStringLiteral("run/user")); }
+  QString Home() const { return places_.File(QStringLiteral("home")); }
+  QString HomeFolder() const { return Home() + QStringLiteral("/.cache/halcyra/tmp"); }
+
+  test::TempDir system_;
+  test::ScopedTmpfs noexec_{system_.path(), "size=1m", MS_NOEXEC};
+  test::TempDir places_;  // made before TMPDIR points at the noexec mount
+  QString system_path_ = system_.path();
+  ScopedEnv tmpdir_{"TMPDIR", &system_path_};
+  ScopedEnv temp_{"TEMP", nullptr};
+  QString runtime_ = Runtime();
+  QString home_ = Home();
+  ScopedEnv runtime_env_{"XDG_RUNTIME_DIR", &runtime_};
+  ScopedEnv home_env_{"HOME", &home_};
+};
+
+TEST_F(NoExecTempTest, RuntimeFolderIsUsedAndMadePrivate) {
+  const QString expected = Runtime() + QStringLiteral("/halcyra");
+  EXPECT_EQ(TempFolder(), expected);
+  EXPECT_TRUE(S_ISDIR(ModeOf(expected)));
+  EXPECT_EQ(ModeOf(expected) & 0777, 0700u);
+  EXPECT_EQ(ModeOf(Runtime()) & 0777, 0700u);  // made by us, so private too
+  // A private $TEMP on the noexec file system is passed over as well.
+  const QString temp = QDir(system_.path()).filePath(QStringLiteral("mine"));
+  ASSERT_TRUE(QDir().mkpath(temp));
+  ASSERT_EQ(::chmod(QFile::encodeName(temp).constData(), 0700), 0);
+  ScopedEnv temp_env("TEMP", &temp);
+  EXPECT_EQ(TempFolder(), expected);
+}
+
+TEST_F(NoExecTempTest, WithoutARuntimeFolderTheCacheInHomeIsUsed) {
+  ScopedEnv no_runtime("XDG_RUNTIME_DIR", nullptr);
+  EXPECT_EQ(TempFolder(), HomeFolder());
+  for (const QString& made : {Home(), Home() + QStringLiteral("/.cache"),
+                              Home() + QStringLiteral("/.cache/halcyra"), HomeFolder()}) {
+    EXPECT_EQ(ModeOf(made) & 0777, 0700u) << made.toStdString();
+  }
+}
+
+TEST_F(NoExecTempTest, RuntimeFolderThatIsALinkOrNoexecIsPassedOver) {
+  // A link planted under the runtime folder's name is not followed.
+  const QString elsewhere = places_.Mkdir(QStringLiteral("elsewhere"));
+  ASSERT_TRUE(QDir().mkpath(Runtime()));
+  ASSERT_TRUE(QFile::link(elsewhere, Runtime() + QStringLiteral("/halcyra")));
+  EXPECT_EQ(TempFolder(), HomeFolder());
+  EXPECT_TRUE(QDir(elsewhere).isEmpty());
+  // A runtime folder on the noexec file system will not do either.
+  const QString noexec_runtime = QDir(system_.path()).filePath(QStringLiteral("run"));
+  ScopedEnv runtime("XDG_RUNTIME_DIR", &noexec_runtime);
+  EXPECT_EQ(TempFolder(), HomeFolder());
+}
+
+TEST_F(NoExecTempTest, NoRunnablePlaceIsAnAccessError) {
+  const QString noexec_home = QDir(system_.path()).filePath(QStringLiteral("home"));
+  ScopedEnv no_runtime("XDG_RUNTIME_DIR", nullptr);
+  ScopedEnv home("HOME", &noexec_home);
+  try {
+    const QString folder = TempFolder();
+    FAIL() << "a noexec folder was accepted: " << folder.toStdString();
+  } catch (const RuntimeError& error) {
+    EXPECT_EQ(error.number(), kPathFileAccessError);
+    EXPECT_TRUE(error.description().contains(QStringLiteral("does not allow programs to run")));
+  }
 }
 
 }  // namespace
