@@ -44,7 +44,6 @@ QString ConverterReason(QString line, const QString& path) {
 struct ConversionJob::Input {
   QString input, staged, page_path, stem;
   QStringList pages;
-  int delivered = 0;
   int expected = 0;                     // pages that should give a JPEG
   int converted = 0;                    // pages whose JPEG reached the output folder
   QString reason;                       // the first thing that went wrong with the input as a whole
@@ -254,7 +253,6 @@ void ConversionJob::ConvertInput(TrappedProcedure& proc, int i, Input& in) {
             : !split.reason.isEmpty() ? in.ForUser(split.reason)
                                       : QStringLiteral("no page could be read"));
   }
-  Step(proc, 184, [&] { in.delivered = 1; });
   ConvertPages(proc, in);
   Step(proc, 250, [&] { DeleteFileQuietly(in.staged); });
 }
@@ -288,7 +286,6 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
         })) {
       Deliver(proc, 212, in, jpeg, number, count);
       Step(proc, 214, [&] { DeleteFileQuietly(jpeg); });
-      Step(proc, 216, [&] { ++in.delivered; });
     } else if (count == 1 && !run.timed_out) {
       // Whole-input retry; with several pages it would give page 1's picture another's name,
       // and a tool that ran out of time would only run out of time again.
@@ -306,7 +303,6 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
           })) {
         Deliver(proc, 240, in, jpeg, 1, 1);
         Step(proc, 242, [&] { DeleteFileQuietly(jpeg); });
-        Step(proc, 244, [&] { ++in.delivered; });
       } else {
         in.Note(!reason.isEmpty() ? reason : in.ForUser(ConverterReason(whole.reason, in.staged)));
       }

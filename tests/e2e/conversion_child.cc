@@ -83,7 +83,10 @@ int main(int argc, char** argv) {
     });
     closer.start(5);
   }
-  QTimer::singleShot(0, &form, [&] { form.PushButton2->click(); });
+  QTimer::singleShot(0, &form, [&] {
+    form.PushButton2->click();
+    QCoreApplication::quit();
+  });
   const int status = app.exec();
   std::printf("exit %d\n", status);
   return prompts.last.startsWith(QLatin1String("Done.")) ? 0 : 1;

@@ -16,6 +16,11 @@
 #include "filelist/file_list.h"
 #include "support/form_fixture.h"
 
+// Failure messages show texts, not bytes.
+inline void PrintTo(const QString& text, std::ostream* out) {
+  *out << '"' << text.toStdString() << '"';
+}
+
 namespace halcyra::test {
 
 // What the window showed while the job ran.
