@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tiff_file.h"
+
+namespace halcyra::converter {
+
+// One tag as the file gives it, values laid out little-endian in the TIFF
+// type's own encoding (rationals as two 32-bit integers).
+struct TiffField {
+  uint16_t tag = 0;
+  uint16_t type = 0;  // TIFF_*
+  uint32_t count = 0;
+  std::vector<uint8_t> bytes;
+};
+
+// What the first page's directory says about the picture, read with libtiff
+// and not yet interpreted.
+struct PageMetadata {
+  std::vector<TiffField> image;    // descriptive text tags of the page's directory
+  std::vector<TiffField> exif;     // its EXIF sub-directory
+  std::vector<TiffField> gps;      // its GPS sub-directory
+  std::vector<uint8_t> xmp;        // the XMP packet
+  std::vector<uint8_t> iptc;       // IPTC records of the IPTC tag
+  std::vector<uint8_t> photoshop;  // Photoshop image resources
+
+  bool empty() const {
+    return image.empty() && exif.empty() && gps.empty() && xmp.empty() && iptc.empty() &&
+           photoshop.empty();
+  }
+};
+
+// Reads the metadata of the current (first) directory. Sub-directories that
+// cannot be read are left out; afterwards the page's directory is read
+// afresh, so call this before anything else is set on it. Throws
+// ConvertError only when the page's own directory cannot be read again.
+PageMetadata ReadPageMetadata(const TiffFile& file);
+
+// Larger items cannot fit in a JPEG segment even after re-encoding, so they
+// are not copied.
+inline constexpr size_t kMaxFieldBytes = 65535;
+inline constexpr size_t kMaxPacketBytes = size_t{256} << 10;
+
+}  // namespace halcyra::converter
