@@ -13,9 +13,13 @@ uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
 
 bool WriteSubDirectory(TIFF* tif, const std::function<void(TIFF*)>& fill, bool gps,
                        uint64_t* offset) {
+  // This libtiff's directory switches leave the fields in memory behind.
+  TIFFFreeDirectory(tif);
   if ((gps ? TIFFCreateGPSDirectory(tif) : TIFFCreateEXIFDirectory(tif)) != 0) return false;
   fill(tif);
-  return TIFFWriteCustomDirectory(tif, offset) != 0;
+  const bool written = TIFFWriteCustomDirectory(tif, offset) != 0;
+  TIFFFreeDirectory(tif);
+  return written;
 }
 
 }  // namespace

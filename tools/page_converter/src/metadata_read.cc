@@ -216,11 +216,10 @@ std::vector<TiffField> ReadFields(TIFF* tif, SubDirectory directory) {
   return fields;
 }
 
-std::vector<uint8_t> ReadBytes(TIFF* tif, uint32_t tag) {
+std::vector<uint8_t> ReadBytes(TIFF* tif, uint32_t tag, size_t limit = kMaxPacketBytes) {
   uint32_t count = 0;
   const uint8_t* data = nullptr;
-  if (!TIFFGetField(tif, tag, &count, &data) || data == nullptr || count > kMaxPacketBytes)
-    return {};
+  if (!TIFFGetField(tif, tag, &count, &data) || data == nullptr || count > limit) return {};
   return std::vector<uint8_t>(data, data + count);
 }
 
@@ -255,7 +254,7 @@ PageMetadata ReadPageMetadata(const TiffFile& file) {
   ReadDescriptive(tif, &metadata.image);
   metadata.xmp = ReadBytes(tif, TIFFTAG_XMLPACKET);
   metadata.iptc = ReadIptc(tif);
-  metadata.photoshop = ReadBytes(tif, TIFFTAG_PHOTOSHOP);
+  metadata.photoshop = ReadBytes(tif, TIFFTAG_PHOTOSHOP, kMaxPhotoshopBytes);
   uint64_t exif_offset = 0;
   uint64_t gps_offset = 0;
   TIFFGetField(tif, TIFFTAG_EXIFIFD, &exif_offset);

@@ -39,8 +39,10 @@ struct PageMetadata {
 PageMetadata ReadPageMetadata(const TiffFile& file);
 
 // Larger items cannot fit in a JPEG segment even after re-encoding, so they
-// are not copied.
+// are not copied. Photoshop resources may hold much more than the IPTC
+// records taken from them (thumbnails, paths).
 inline constexpr size_t kMaxFieldBytes = 65535;
 inline constexpr size_t kMaxPacketBytes = size_t{256} << 10;
+inline constexpr size_t kMaxPhotoshopBytes = size_t{16} << 20;
 
 }  // namespace halcyra::converter
