@@ -342,35 +342,43 @@ TEST(MetadataTagsTest, DamagedMetadataNeverCostsThePicture) {
   }
 }
 
-// Metadata as another program writes it into a TIFF.
+// Metadata as another program writes it into a TIFF, in either byte order.
 TEST(MetadataTagsTest, MetadataWrittenByExiftoolIsCarried) {
   REQUIRE_EXIFTOOL();
-  TempFolder folder;
-  const auto tiff = folder / "w.tif";
-  std::string error;
-  ASSERT_TRUE(WriteTiff(tiff, {Page()}, &error)) << error;
-  const ProgramResult write = RunProgram(
-      {"/usr/bin/env", "exiftool", "-q", "-overwrite_original", "-Make=Acme Optics",
-       "-Orientation#=8", "-ExifIFD:DateTimeOriginal=2023:01:02 03:04:05", "-GPSLatitude=10.5",
-       "-GPSLatitudeRef=S", "-XMP-dc:Title=Nets", "-XMP-tiff:Orientation#=8", "-IPTC:Keywords=quay",
-       "-IPTC:Keywords=nets", "-IPTC:Caption-Abstract=Drying", tiff.string()});
-  ASSERT_EQ(write.exit_code, 0) << write.stderr_text;
-  const ProgramResult run = RunConverter({"-q", "90", "-out", "jpeg", tiff.string()});
-  ASSERT_EQ(run.exit_code, 0) << run.stderr_text;
-  const DecodedJpeg jpeg = DecodeJpegFile(folder / "w.jpg");
-  ASSERT_TRUE(jpeg.ok) << jpeg.error;
-  EXPECT_EQ(jpeg.width, kHeight);  // orientation 8 turns the page
-  const ExiftoolTags t = ReadWithExiftool(folder / "w.jpg");
-  ASSERT_TRUE(t.ok) << t.error;
-  EXPECT_EQ(t.Get("IFD0:Make"), "Acme Optics");
-  EXPECT_EQ(t.Get("IFD0:Orientation"), "1");
-  EXPECT_EQ(t.Get("ExifIFD:DateTimeOriginal"), "2023:01:02 03:04:05");
-  EXPECT_EQ(t.Get("GPS:GPSLatitudeRef"), "S");
-  EXPECT_NEAR(std::atof(t.Get("GPS:GPSLatitude").c_str()), 10.5, 1e-6);
-  EXPECT_EQ(t.Get("XMP-dc:Title"), "Nets");
-  EXPECT_EQ(t.Get("XMP-tiff:Orientation"), "1");
-  EXPECT_EQ(t.Get("IPTC:Keywords"), "quay|nets");
-  EXPECT_EQ(t.Get("IPTC:Caption-Abstract"), "Drying");
+  for (const bool big_endian : {false, true}) {
+    SCOPED_TRACE(big_endian ? "big-endian" : "little-endian");
+    TempFolder folder;
+    const auto tiff = folder / "w.tif";
+    std::string error;
+    ASSERT_TRUE(WriteTiff(folder / "page.tif", {Page()}, &error)) << error;
+    const ProgramResult copy = RunProgram({"/usr/bin/env", "tiffcp", big_endian ? "-B" : "-L",
+                                           (folder / "page.tif").string(), tiff.string()});
+    ASSERT_EQ(copy.exit_code, 0) << copy.stderr_text;
+    const ProgramResult write =
+        RunProgram({"/usr/bin/env", "exiftool", "-q", "-overwrite_original", "-Make=Acme Optics",
+                    "-Orientation#=8", "-ExifIFD:DateTimeOriginal=2023:01:02 03:04:05",
+                    "-ExifIFD:ExposureTime=0.004", "-GPSLatitude=10.5", "-GPSLatitudeRef=S",
+                    "-XMP-dc:Title=Nets", "-XMP-tiff:Orientation#=8", "-IPTC:Keywords=quay",
+                    "-IPTC:Keywords=nets", "-IPTC:Caption-Abstract=Drying", tiff.string()});
+    ASSERT_EQ(write.exit_code, 0) << write.stderr_text;
+    const ProgramResult run = RunConverter({"-q", "90", "-out", "jpeg", tiff.string()});
+    ASSERT_EQ(run.exit_code, 0) << run.stderr_text;
+    const DecodedJpeg jpeg = DecodeJpegFile(folder / "w.jpg");
+    ASSERT_TRUE(jpeg.ok) << jpeg.error;
+    EXPECT_EQ(jpeg.width, kHeight);  // orientation 8 turns the page
+    const ExiftoolTags t = ReadWithExiftool(folder / "w.jpg");
+    ASSERT_TRUE(t.ok) << t.error;
+    EXPECT_EQ(t.Get("IFD0:Make"), "Acme Optics");
+    EXPECT_EQ(t.Get("IFD0:Orientation"), "1");
+    EXPECT_EQ(t.Get("ExifIFD:DateTimeOriginal"), "2023:01:02 03:04:05");
+    EXPECT_EQ(t.Get("ExifIFD:ExposureTime"), "0.004");
+    EXPECT_EQ(t.Get("GPS:GPSLatitudeRef"), "S");
+    EXPECT_NEAR(std::atof(t.Get("GPS:GPSLatitude").c_str()), 10.5, 1e-6);
+    EXPECT_EQ(t.Get("XMP-dc:Title"), "Nets");
+    EXPECT_EQ(t.Get("XMP-tiff:Orientation"), "1");
+    EXPECT_EQ(t.Get("IPTC:Keywords"), "quay|nets");
+    EXPECT_EQ(t.Get("IPTC:Caption-Abstract"), "Drying");
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace halcyra::converter {
 namespace {
@@ -223,12 +224,21 @@ std::vector<uint8_t> ReadBytes(TIFF* tif, uint32_t tag, size_t limit = kMaxPacke
   return std::vector<uint8_t>(data, data + count);
 }
 
-// libtiff hands the IPTC tag over as bytes in the file's order, also when a
-// writer stored it as 32-bit words.
+// libtiff hands the IPTC tag over as bytes, except from a file in the other
+// byte order that stored it as 32-bit words: those come swapped to this
+// machine's order. IPTC records always start with 0x1c, which tells.
 std::vector<uint8_t> ReadIptc(TIFF* tif) {
   const TIFFField* field = TIFFFieldWithTag(tif, TIFFTAG_RICHTIFFIPTC);
   if (field == nullptr || TIFFFieldSetGetSize(field) != 1) return {};
-  return ReadBytes(tif, TIFFTAG_RICHTIFFIPTC);
+  std::vector<uint8_t> bytes = ReadBytes(tif, TIFFTAG_RICHTIFFIPTC);
+  if (TIFFIsByteSwapped(tif) && bytes.size() % 4 == 0 && !bytes.empty() && bytes[0] != 0x1c &&
+      bytes[3] == 0x1c) {
+    for (size_t i = 0; i < bytes.size(); i += 4) {
+      std::swap(bytes[i], bytes[i + 3]);
+      std::swap(bytes[i + 1], bytes[i + 2]);
+    }
+  }
+  return bytes;
 }
 
 void ReadDescriptive(TIFF* tif, std::vector<TiffField>* fields) {
