@@ -3,18 +3,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "metadata_field.h"
 #include "tiff_file.h"
 
 namespace halcyra::converter {
-
-// One tag as the file gives it, values laid out little-endian in the TIFF
-// type's own encoding (rationals as two 32-bit integers).
-struct TiffField {
-  uint16_t tag = 0;
-  uint16_t type = 0;  // TIFF_*
-  uint32_t count = 0;
-  std::vector<uint8_t> bytes;
-};
 
 // What the first page's directory says about the picture, read with libtiff
 // and not yet interpreted.
@@ -41,7 +33,6 @@ PageMetadata ReadPageMetadata(const TiffFile& file);
 // Larger items cannot fit in a JPEG segment even after re-encoding, so they
 // are not copied. Photoshop resources may hold much more than the IPTC
 // records taken from them (thumbnails, paths).
-inline constexpr size_t kMaxFieldBytes = 65535;
 inline constexpr size_t kMaxPacketBytes = size_t{256} << 10;
 inline constexpr size_t kMaxPhotoshopBytes = size_t{16} << 20;
 
