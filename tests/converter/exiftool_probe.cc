@@ -106,8 +106,11 @@ std::vector<std::string> ExiftoolTags::InGroup(const std::string& group) const {
 }
 
 bool ExiftoolAvailable() {
-  std::string out;
-  return Capture("exiftool -ver 2>/dev/null", &out) && !out.empty();
+  static const bool available = [] {
+    std::string out;
+    return Capture("exiftool -ver 2>/dev/null", &out) && !out.empty();
+  }();
+  return available;
 }
 
 ExiftoolTags ReadWithExiftool(const std::filesystem::path& file) {
