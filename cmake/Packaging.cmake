@@ -41,5 +41,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libtiff6, libjpeg62-turbo, liblcms2-2, fonts-liberation")
+    "libtiff6, libjpeg62-turbo, liblcms2-2, libexiv2-27, fonts-liberation")
 include(CPack)

@@ -8,9 +8,9 @@ packages=(
   cmake g++ ninja-build pkg-config clang-format
   # program
   qt6-base-dev libqt6test6 libgl-dev libtiff-dev libtiff-tools libjpeg62-turbo-dev liblcms2-dev
-  libjpeg-turbo-progs fonts-liberation
+  libexiv2-dev libjpeg-turbo-progs fonts-liberation
   # tests (libvips-tools: a second reference decode in scripts/corpus-psnr.sh)
-  libgtest-dev xvfb xauth x11-utils libvips-tools
+  libgtest-dev xvfb xauth x11-utils libvips-tools libimage-exiftool-perl
   # fuzzing (clang with its sanitizer and fuzzer runtimes)
   clang libclang-rt-dev
   # packaging checks

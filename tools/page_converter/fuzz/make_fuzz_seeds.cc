@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "metadata_fixture.h"
 #include "tiff_fixture.h"
 
 namespace {
 
+using halcyra::converter::testing::MetadataRecipe;
 using halcyra::converter::testing::PageRecipe;
 
 PageRecipe Base(uint16_t photometric, uint16_t samples, uint16_t bits, uint16_t compression) {
@@ -81,6 +83,33 @@ std::vector<std::pair<std::string, PageRecipe>> Seeds() {
   return seeds;
 }
 
+// Every kind of metadata the converter carries, for the fuzzer to damage.
+MetadataRecipe Metadata() {
+  namespace t = halcyra::converter::testing;
+  MetadataRecipe m;
+  m.text = {{TIFFTAG_MAKE, "Acme"},
+            {TIFFTAG_ARTIST, "A. Person"},
+            {TIFFTAG_DATETIME, "2024:01:02 03:04:05"}};
+  m.exif = [](TIFF* tif) {
+    TIFFSetField(tif, EXIFTAG_DATETIMEORIGINAL, "2024:01:02 03:04:05");
+    TIFFSetField(tif, EXIFTAG_EXPOSURETIME, 1.0 / 60);
+    const uint16_t iso[] = {400};
+    TIFFSetField(tif, EXIFTAG_ISOSPEEDRATINGS, 1, iso);
+    TIFFSetField(tif, EXIFTAG_PIXELXDIMENSION, uint32_t{24});
+  };
+  m.gps = [](TIFF* tif) {
+    TIFFSetField(tif, GPSTAG_LATITUDEREF, "N");
+    t::SetRationals(tif, GPSTAG_LATITUDE, {1, 2, 3.5});
+  };
+  m.xmp = t::XmpPacket("tiff:Orientation=\"6\"",
+                       "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">T</rdf:li></rdf:Alt>"
+                       "</dc:title>");
+  const std::vector<uint8_t> records = t::IptcRecords({{2, 25, "key"}, {2, 120, "caption"}});
+  m.iptc = records;
+  m.photoshop = t::PhotoshopResource(0x0404, records);
+  return m;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,6 +125,15 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", error.c_str());
       ++failures;
     }
+  }
+  PageRecipe page = Base(PHOTOMETRIC_RGB, 3, 8, COMPRESSION_NONE);
+  page.orientation = 6;
+  const std::string path = std::string(argv[1]) + "/metadata.tif";
+  std::string error;
+  if (!halcyra::converter::testing::WriteTiff(path, {page}, &error) ||
+      !halcyra::converter::testing::AddMetadata(path, Metadata(), &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    ++failures;
   }
   return failures == 0 ? 0 : 1;
 }

@@ -6,6 +6,8 @@
 #include "cmyk_to_rgb.h"
 #include "convert_error.h"
 #include "direct_source.h"
+#include "metadata_read.h"
+#include "metadata_segments.h"
 #include "orientation.h"
 #include "page_info.h"
 #include "rgba_source.h"
@@ -21,7 +23,7 @@ std::unique_ptr<RowSource> MakeSource(const TiffFile& file, const PageInfo& page
   return std::make_unique<DirectSource>(file, page, layout);
 }
 
-JpegSettings SettingsFor(const PageInfo& page, int quality) {
+JpegSettings SettingsFor(const PageInfo& page, const PageMetadata& metadata, int quality) {
   JpegSettings settings;
   settings.width = page.width;
   settings.height = page.height;
@@ -34,12 +36,14 @@ JpegSettings SettingsFor(const PageInfo& page, int quality) {
   settings.quality = quality;
   // A CMYK profile was used for the conversion; it does not describe the output.
   if (ProfileMatches(page.icc, page.out_components)) settings.icc = page.icc;
+  settings.markers = MetadataSegments(metadata, settings.width, settings.height, settings.density);
   return settings;
 }
 
-void Encode(const TiffFile& file, const PageInfo& page, int quality, JpegSink& sink) {
+void Encode(const TiffFile& file, const PageInfo& page, const PageMetadata& metadata, int quality,
+            JpegSink& sink) {
   std::unique_ptr<RowSource> source = MakeSource(file, page);
-  const JpegSettings settings = SettingsFor(page, quality);
+  const JpegSettings settings = SettingsFor(page, metadata, quality);
   sink.Start(settings);
   {
     // Encoding runs on a second thread while this one decodes.
@@ -53,9 +57,12 @@ void Encode(const TiffFile& file, const PageInfo& page, int quality, JpegSink& s
 }  // namespace
 
 void EncodePage(const TiffFile& file, int quality, JpegSink& sink) {
+  // First: reading the metadata's sub-directories re-reads the page's
+  // directory, which would undo what ReadPageInfo sets on it.
+  const PageMetadata metadata = ReadPageMetadata(file);
   const PageInfo page = ReadPageInfo(file);
   try {
-    Encode(file, page, quality, sink);
+    Encode(file, page, metadata, quality, sink);
   } catch (const ConvertError& error) {
     // libtiff's complaint about a short read hides the simpler truth.
     if (DataRunsPastEnd(file))

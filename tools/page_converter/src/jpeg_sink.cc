@@ -100,6 +100,11 @@ void JpegSink::Start(const JpegSettings& settings) {
   s.cinfo.X_density = settings.density.x;
   s.cinfo.Y_density = settings.density.y;
   jpeg_start_compress(&s.cinfo, TRUE);
+  for (const JpegMarker& marker : settings.markers) {
+    if (marker.bytes.size() > kMaxMarkerBytes) continue;
+    jpeg_write_marker(&s.cinfo, marker.code, marker.bytes.data(),
+                      static_cast<unsigned int>(marker.bytes.size()));
+  }
   if (!settings.icc.empty()) {
     jpeg_write_icc_profile(&s.cinfo, settings.icc.data(),
                            static_cast<unsigned int>(settings.icc.size()));

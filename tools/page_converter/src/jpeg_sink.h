@@ -10,6 +10,16 @@
 
 namespace halcyra::converter {
 
+// One application segment: marker code (JPEG_APP0 + n) and its bytes after
+// the length field.
+struct JpegMarker {
+  int code = 0;
+  std::vector<uint8_t> bytes;
+};
+
+// The most one segment can hold after its length field.
+inline constexpr size_t kMaxMarkerBytes = 65533;
+
 struct JpegSettings {
   uint32_t width = 0;
   uint32_t height = 0;
@@ -17,6 +27,9 @@ struct JpegSettings {
   int quality = 85;
   Density density;
   std::vector<uint8_t> icc;  // embedded as given when not empty
+  // Written in order right after the JFIF header, before the ICC profile;
+  // any longer than kMaxMarkerBytes is left out.
+  std::vector<JpegMarker> markers;
 };
 
 // A baseline JPEG encoder fed one row at a time. libjpeg errors become

@@ -133,4 +133,13 @@ void TiffFile::Fail(const std::string& what) const {
   throw ConvertError(what + " (" + detail + ")");
 }
 
+TiffFile::Messages TiffFile::messages() const {
+  return {state_->first_error, state_->first_warning};
+}
+
+void TiffFile::RestoreMessages(const Messages& messages) const {
+  state_->first_error = messages.error;
+  state_->first_warning = messages.warning;
+}
+
 }  // namespace halcyra::converter

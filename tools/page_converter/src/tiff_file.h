@@ -27,6 +27,16 @@ class TiffFile {
   // Throws ConvertError with `what` and libtiff's first error message, if any.
   [[noreturn]] void Fail(const std::string& what) const;
 
+  // The first error and warning libtiff left so far. Optional reading (the
+  // page's metadata) puts them back afterwards, so that its complaints never
+  // explain a later failure.
+  struct Messages {
+    std::string error;
+    std::string warning;
+  };
+  Messages messages() const;
+  void RestoreMessages(const Messages& messages) const;
+
   struct State;
 
  private:
