@@ -66,6 +66,12 @@ void Form1::ConnectControlEvents() {
   }
 }
 
+// The window's own surface, where no control lies; moves over the push buttons stop there.
+void Form1::mouseMoveEvent(QMouseEvent* event) {
+  HoverRule(*this, kDefaultPointer);
+  QWidget::mouseMoveEvent(event);
+}
+
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseMove) HoverRule(*this, kDefaultPointer);
   return QWidget::eventFilter(watched, event);
