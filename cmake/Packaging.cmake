@@ -35,6 +35,8 @@ set(CPACK_PACKAGE_CONTACT "Halcyra <support@halcyra.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Converts TIFF images, multi-page files too, into JPEG files in batches")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The package carries no debug data: its binaries are stripped as they are packed.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # The converter and the page splitter are embedded in the program and run from the temporary
 # folder, so their libraries are named here; the program's own (Qt 6 widgets) come from

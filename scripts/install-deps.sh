@@ -14,7 +14,7 @@ packages=(
   # fuzzing (clang with its sanitizer and fuzzer runtimes)
   clang libclang-rt-dev
   # packaging checks
-  desktop-file-utils appstream dpkg-dev
+  desktop-file-utils appstream dpkg-dev file
 )
 
 missing=()

@@ -1,9 +1,18 @@
 #!/usr/bin/env bash
-# Builds the .deb from a build folder, unpacks it into a temporary root, checks that its
-# dependencies are known to the package system, and starts the installed program under a
-# virtual X server until its window comes up.
+# Builds the program as it ships (Release, in the build folder that scripts/run.sh shares, or
+# the Release build folder given), packs the .deb with stripped binaries, unpacks it into a
+# temporary root, checks that its binaries are stripped and its dependencies are known to the
+# package system, and starts the installed program under a virtual X server until its window
+# comes up.
 set -euo pipefail
-build=${1:?usage: package-test.sh BUILD_DIR}
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$source_dir/build-release}
+# A test build (RelWithDebInfo) carries debug data and is never packed.
+if [ -f "$build/CMakeCache.txt" ] &&
+  ! grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build/CMakeCache.txt"; then
+  echo "note: $build is no Release build; packing $source_dir/build-release instead" >&2
+  build=$source_dir/build-release
+fi
 work=$(mktemp -d)
 xvfb_pid=
 app_pid=
@@ -14,6 +23,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The same settings as scripts/run.sh, so the two share one build.
+cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)"
 (cd "$build" && cpack -G DEB -B "$work/out" >/dev/null)
 deb=$(ls "$work"/out/halcyra_*.deb)
 echo "package: $(basename "$deb")"
@@ -35,6 +47,21 @@ done
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 [ -x "$root/usr/lib/halcyra/halcyra" ] || { echo "no program in the package" >&2; exit 1; }
+# Every binary ships stripped: `file` says "stripped" (and not "not stripped").
+elves=0
+while IFS= read -r -d '' f; do
+  kind=$(file -b "$f")
+  case $kind in
+    ELF*) elves=$((elves + 1)) ;;
+    *) continue ;;
+  esac
+  if [[ $kind != *", stripped"* ]]; then
+    echo "not stripped: ${f#"$root"}: $kind" >&2
+    exit 1
+  fi
+done < <(find "$root" -type f -print0)
+[ $elves -gt 0 ] || { echo "no binary found in the package" >&2; exit 1; }
+echo "binaries: $elves, all stripped ($(du -h "$root/usr/lib/halcyra/halcyra" | cut -f1) program)"
 
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &

@@ -9,8 +9,12 @@ work=$(mktemp -d)
 display=:$((190 + RANDOM % 50))
 Xvfb "$display" -screen 0 800x700x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
+app=
 trap 'kill $app $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 export DISPLAY=$display HOME=$work XDG_CONFIG_HOME=$work/config
+# The output box shows what a user's first run shows, not the temporary home's path.
+mkdir -p "$work/config/Quenfield"
+printf '[General]\nText1=/home/user/Desktop/\n' >"$work/config/Quenfield/Halcyra Software.conf"
 for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
 "$program" >/dev/null 2>&1 &
 app=$!

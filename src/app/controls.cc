@@ -13,6 +13,8 @@ namespace halcyra {
 void PushButton::mouseMoveEvent(QMouseEvent* event) {
   emit mouseMoved();
   QPushButton::mouseMoveEvent(event);
+  // The button's move is its own: the window underneath must not see it and reset the hand.
+  event->accept();
 }
 
 void PushButton::keyPressEvent(QKeyEvent* event) {

@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QScreen>
 #include <QStandardPaths>
 
@@ -65,6 +67,12 @@ void Form1::ConnectControlEvents() {
   }
 }
 
+// The window's own surface, where no control lies; moves over the push buttons stop there.
+void Form1::mouseMoveEvent(QMouseEvent* event) {
+  HoverRule(*this, kDefaultPointer);
+  QWidget::mouseMoveEvent(event);
+}
+
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseMove) HoverRule(*this, kDefaultPointer);
   return QWidget::eventFilter(watched, event);
@@ -87,6 +95,15 @@ QString Form1::GetDesktopFolder() const {
                               : desktop_folder_;
   if (desktop.isEmpty()) throw RuntimeError(kInvalidProcedureCall);
   return WithSeparator(desktop);
+}
+
+QString Form1::DefaultOutputFolder() const {
+  const QString desktop = GetDesktopFolder();
+  if (QFileInfo(desktop).isDir()) return desktop;
+  // Many systems make no desktop folder; a first conversion into it would fail.
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) return WithSeparator(pictures);
+  return WithSeparator(QDir::homePath());
 }
 
 // The restore raises the click and change events only for a real change, as a user's change

@@ -53,6 +53,9 @@ class Form1 : public QWidget {
   const QString& AppDir() const { return app_dir_; }
   const QString& ApplicationTitle() const { return application_title_; }
   QString GetDesktopFolder() const;
+  // The output folder of a first run: the desktop, or where the desktop folder does not exist,
+  // the pictures folder, else the home folder; with a trailing separator.
+  QString DefaultOutputFolder() const;
 
   int MousePointer() const { return mouse_pointer_; }
   void SetMousePointer(int value);
@@ -107,6 +110,7 @@ class Form1 : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -1,5 +1,6 @@
 #include "app/prompts.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -10,13 +11,42 @@
 
 namespace halcyra {
 
+namespace {
+
+bool IsWithin(const QString& folder, const QString& ancestor) {
+  if (folder == ancestor) return true;
+  const QString prefix = ancestor.endsWith(QLatin1Char('/')) ? ancestor : ancestor + u'/';
+  return folder.startsWith(prefix);
+}
+
+// The deepest folder that holds every path; a search or recent view can pick files of
+// several folders at once.
+QString CommonFolder(const QStringList& paths) {
+  QString common = QFileInfo(paths.front()).absolutePath();
+  for (const QString& path : paths) {
+    const QString folder = QFileInfo(path).absolutePath();
+    while (!IsWithin(folder, common)) {
+      const QString parent = QFileInfo(common).absolutePath();
+      if (parent == common) break;  // a root: nothing shared, as with another drive
+      common = parent;
+    }
+  }
+  return common;
+}
+
+}  // namespace
+
 QString JoinDialogSelection(const QStringList& paths) {
   QString joined;
   if (paths.size() == 1) {
     joined = paths.front();
   } else if (paths.size() > 1) {
-    joined = QFileInfo(paths.front()).absolutePath();
-    for (const QString& path : paths) joined += QChar(0) + QFileInfo(path).fileName();
+    // Each name is relative to the common folder, so every file keeps its own folder.
+    joined = CommonFolder(paths);
+    const QDir folder(joined);
+    for (const QString& path : paths) {
+      joined += QChar(0) + folder.relativeFilePath(QFileInfo(path).absoluteFilePath());
+    }
   }
   if (joined.size() > kMaxFileSize) throw RuntimeError(kDialogBufferTooSmall);
   return joined;

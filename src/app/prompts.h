@@ -41,7 +41,8 @@ class Prompts {
 inline constexpr int kMaxFileSize = 30000;
 
 // Joins the dialog's chosen paths into the dialog's one-text form: a single path as it is;
-// several as their common folder followed by each name, all separated by NUL. Raises
+// several as their deepest common folder followed by each one's path relative to it (a plain
+// name when all share one folder), all separated by NUL. Raises
 // RuntimeError 20476 when the joined text is longer than kMaxFileSize.
 QString JoinDialogSelection(const QStringList& paths);
 

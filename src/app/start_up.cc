@@ -38,7 +38,8 @@ void Form1::Form_Load() {
   });
   proc.Step(128, [&] { ListView1->setHeaderLabels({QStringLiteral("TIFF File(s)")}); });
   proc.Step(130, [&] { ListView1->header()->resizeSection(0, Twips(7000)); });
-  proc.Step(132, [&] { SetText1(settings().Read(QStringLiteral("Text1"), GetDesktopFolder())); });
+  proc.Step(132,
+            [&] { SetText1(settings().Read(QStringLiteral("Text1"), DefaultOutputFolder())); });
   proc.Step(134,
             [&] { SetSlider1(ToInteger32(settings().Read(QStringLiteral("Slider1"), "85"))); });
   proc.Step(136, [&] {

@@ -1,5 +1,7 @@
 #include "filelist/add_by_dialog.h"
 
+#include <QDir>
+
 #include "app/error_report.h"
 #include "app/main_window.h"
 #include "filelist/file_list.h"
@@ -36,7 +38,10 @@ void PushButton1_Click(Form1& form) {
   }
   for (qsizetype i = 1; i < parts.size(); ++i) {
     proc.Step(112, [&] {
-      AppendRow(*form.ListView1, CollapseDoubleBackslashes(WithSeparator(parts[0]) + parts[i]));
+      // A name with no folder in common (another drive) comes whole.
+      const QString path =
+          QDir::isAbsolutePath(parts[i]) ? parts[i] : WithSeparator(parts[0]) + parts[i];
+      AppendRow(*form.ListView1, CollapseDoubleBackslashes(path));
     });
   }
 }

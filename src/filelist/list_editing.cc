@@ -94,7 +94,8 @@ void ListView1_MouseMove(Form1& form, QPoint position, QPoint screen) {
 
 void ListView1_MouseUp(Form1& form) {
   form.ListButtonDown = false;
-  form.ListView1->viewport()->unsetCursor();
+  // The list's own arrow, not the window's pointer, which is the hourglass during a run.
+  form.ListView1->viewport()->setCursor(Qt::ArrowCursor);
 }
 
 }  // namespace halcyra

@@ -39,8 +39,12 @@ TEST_F(ConversionOptionsTest, FolderButtonPutsTheChosenFolderWithASeparatorIntoT
 TEST_F(ConversionOptionsTest, CancellingTheFolderButtonChangesNothing) {
   form->Text1->setText(QStringLiteral("/kept/"));
   form->PushButton6->click();  // no folder queued: the picker is cancelled
+  // The button opened the picker, and its cancel changed nothing.
+  ASSERT_EQ(prompts.Of(PromptRecord::kFolder).size(), 1u);
   EXPECT_EQ(form->Text1->text(), QStringLiteral("/kept/"));
+  EXPECT_EQ(Stored(QStringLiteral("Text1")), QStringLiteral("/kept/"));
   EXPECT_EQ(Stored(QStringLiteral("LastFolderDot")), QStringLiteral("<missing>"));
+  EXPECT_TRUE(prompts.ErrorReports().empty());
 }
 
 TEST_F(ConversionOptionsTest, OptionButtonsAreExclusiveStoredAndSteerTheCustomFolder) {

@@ -83,6 +83,34 @@ TEST_F(AppearanceTest, HoverRuleWithHandPointer) {
   EXPECT_EQ(f.cursor().shape(), Qt::WaitCursor);
 }
 
+// Leaving a button through the window's margin, where no control lies, brings the arrow back;
+// moving on within a button keeps the hand; the hourglass stays over the bare window too.
+TEST_F(AppearanceTest, BareWindowGivesTheArrowButNeverReplacesTheHourglass) {
+  Put("HAND-M.CUR", OurCursor());
+  Form1& f = Load();
+  f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  const QRect button = f.PushButton1->geometry();
+  // Left of the button, in the window's margin; and between the two rows of buttons.
+  const QPoint margin(button.left() / 2, button.center().y());
+  const QPoint gap(button.center().x(), (button.bottom() + f.PushButton4->geometry().top()) / 2);
+  for (const QPoint bare : {margin, gap}) {
+    ASSERT_EQ(f.childAt(bare), nullptr) << bare.x() << "," << bare.y();
+    MoveOver(f.PushButton1);
+    QTest::mouseMove(f.PushButton1, f.PushButton1->rect().center() + QPoint(5, 1));
+    EXPECT_EQ(f.MousePointer(), kCustomPointer);
+    EXPECT_EQ(f.cursor().shape(), Qt::BitmapCursor);
+    QTest::mouseMove(&f, bare);
+    EXPECT_EQ(f.MousePointer(), kDefaultPointer);
+    EXPECT_EQ(f.cursor().shape(), Qt::ArrowCursor);
+  }
+  f.SetMousePointer(kHourglass);
+  MoveOver(f.PushButton1);
+  QTest::mouseMove(&f, margin);
+  EXPECT_EQ(f.MousePointer(), kHourglass);
+  EXPECT_EQ(f.cursor().shape(), Qt::WaitCursor);
+}
+
 TEST_F(AppearanceTest, WithoutHandFileButtonsShowTheArrow) {
   Form1& f = Load();
   f.show();

@@ -73,7 +73,35 @@ INSTANTIATE_TEST_SUITE_P(
                       {"/data/scans/c.tif", "/data/scans/a.tif", "/data/scans/b.tiff"}},
         // The root leaves a doubled separator, which is collapsed.
         SelectionCase{"/|one.tif|two.tif", {"/one.tif", "/two.tif"}},
-        SelectionCase{"/data/scans/|x.tif|x.tif", {"/data/scans/x.tif", "/data/scans/x.tif"}}));
+        SelectionCase{"/data/scans/|x.tif|x.tif", {"/data/scans/x.tif", "/data/scans/x.tif"}},
+        // Names below the folder, and a whole path where no folder is shared.
+        SelectionCase{"/data|scans/a.tif|photos/2024/b.tif|/mnt/c.tif",
+                      {"/data/scans/a.tif", "/data/photos/2024/b.tif", "/mnt/c.tif"}}));
+
+// What the dialog hands back for its chosen paths, added as rows: every file keeps its folder.
+TEST_F(AddByDialogTest, ChosenPathsComeBackAsRowsFromAnyFolders) {
+  const std::vector<QStringList> choices = {
+      {"/data/scans/a.tif", "/data/scans/b.tif"},
+      // A search view: files of sibling folders and of a folder below one of them.
+      {"/data/scans/a.tif", "/data/photos/b.tif", "/data/scans/old/c.tif"},
+      // Nothing in common but the root.
+      {"/srv/one.tif", "/home/user/two.tif"},
+      // The first file deeper than the others.
+      {"/data/scans/2024/jan/a.tif", "/data/b.tif", "/data/scans/c.tif"},
+      // A folder whose name starts like another's is not inside it.
+      {"/data/scan/a.tif", "/data/scans/b.tif"},
+  };
+  Load();
+  for (const QStringList& chosen : choices) {
+    form->ListView1->clear();
+    const QString joined = JoinDialogSelection(chosen);
+    EXPECT_EQ(joined.count(QChar(u'\0')), chosen.size()) << L(chosen);
+    Pick(joined);
+    PushButton1_Click(*form);
+    EXPECT_EQ(Rows(), L(chosen));
+  }
+  EXPECT_TRUE(prompts.ErrorReports().empty());
+}
 
 TEST_F(AddByDialogTest, TooManyFilesShowsItsOwnNoticeAndAddsNothing) {
   Load();

@@ -186,6 +186,20 @@ TEST_F(ListEditingTest, DragPointerShowsFromPressToRelease) {
   EXPECT_EQ(Surface()->cursor().shape(), Qt::ArrowCursor);
 }
 
+// The release gives the list its own arrow, not the window's pointer: during a run the window
+// shows the hourglass, and the rows may still be moved.
+TEST_F(ListEditingTest, ReleaseShowsTheArrowOnTheListWhileTheWindowIsBusy) {
+  const QString source = qEnvironmentVariable("HALCYRA_SOURCE_DIR") + "/resources/drag.ico";
+  ASSERT_TRUE(QFile::copy(source, app_dir + "/drag.ico")) << source.toStdString();
+  Fill(2);
+  form->SetMousePointer(kHourglass);
+  QTest::mousePress(Surface(), Qt::LeftButton, {}, Centre(1));
+  QTest::mouseRelease(Surface(), Qt::LeftButton, {}, Centre(1));
+  EXPECT_EQ(Surface()->cursor().shape(), Qt::ArrowCursor);
+  EXPECT_EQ(form->cursor().shape(), Qt::WaitCursor);
+  EXPECT_EQ(form->MousePointer(), kHourglass);
+}
+
 TEST_F(ListEditingTest, MissingOrBrokenDragIconKeepsTheArrow) {
   Fill(2);
   QTest::mousePress(Surface(), Qt::LeftButton, {}, Centre(1));
