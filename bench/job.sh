@@ -17,9 +17,10 @@ corpus="${1:-$(bench_corpus_dir "$root" "$size")}"
 
 # The driver links the program's own libraries; it is built (Release) only when asked for.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j2 --target job_driver nconvert make_bench_corpus >/dev/null
+cmake --build "$build" -j2 --target job_driver nconvert page_splitter make_bench_corpus >/dev/null
 driver="$build/job_driver"
 nconvert="$build/tools/page_converter/nconvert"
+splitter="$build/tools/page_splitter/page_splitter"
 ensure_corpus "$build/tools/page_converter/bench/make_bench_corpus" "$corpus" "$size"
 
 work="$(mktemp -d)"
@@ -48,7 +49,7 @@ for input in "$corpus"/*.tif; do
   job=$(printf '%s\n' "${job_times[@]}" | median)
   # The same nconvert runs on the same pages, in a plain loop.
   rm -rf "$work/pages" && mkdir "$work/pages"
-  tiffsplit "$input" "$work/pages/quenfield" >/dev/null
+  "$splitter" "$input" "$work/pages/quenfield" >/dev/null
   loop_times=()
   for ((i = 0; i < runs; i++)); do
     rm -f "$work/pages"/*.jpg

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <QFile>
-#include <QTemporaryFile>
 #include <cerrno>
 #include <cstdio>
 
@@ -94,20 +93,18 @@ void ExtractTool(const QString& folder, const QString& name, const QByteArray& b
     if (::chmod(Native(path).constData(), 0700) != 0) throw RuntimeError::FromErrno(errno);
     return;
   }
-  // Written beside the target and renamed over it: whatever held the name is replaced whole.
-  QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
-  file.setAutoRemove(true);
-  if (!file.open()) throw RuntimeError(kPathFileAccessError, file.errorString());
-  if (file.write(bytes) != bytes.size() || !file.flush()) {
-    throw RuntimeError(kDiskFull, file.errorString());
-  }
-  file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  file.close();
-  if (file.error() != QFileDevice::NoError) throw RuntimeError(kDiskFull, file.errorString());
-  if (::rename(Native(file.fileName()).constData(), Native(path).constData()) != 0) {
+  // Whatever held the name goes (a link is removed, never followed); the new file is created
+  // exclusively, so nothing that appears meanwhile is written through either.
+  if (::unlink(Native(path).constData()) != 0 && errno != ENOENT) {
     throw RuntimeError::FromErrno(errno, true);
   }
-  file.setAutoRemove(false);
+  try {
+    WriteBinaryFile(bytes, path);
+    if (::chmod(Native(path).constData(), 0700) != 0) throw RuntimeError::FromErrno(errno);
+  } catch (...) {
+    ::unlink(Native(path).constData());  // no half-written tool stays behind
+    throw;
+  }
 }
 
 void ExtractTools(const QString& folder, const ToolLoader& load, const StepRunner& step) {
