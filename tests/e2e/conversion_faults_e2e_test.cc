@@ -155,20 +155,26 @@ TEST_F(ConversionFaultsTest, RelativeLinkIsConvertedFromTheFileItLeadsTo) {
   ExpectJpeg(out + QStringLiteral("/x_p2.jpg"), 22, 12);
 }
 
-TEST_F(ConversionFaultsTest, MorePagesThanThreeLettersCanNameAllComeOut) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "17,577 tool runs take too long under the sanitizers; the plain build runs it";
-#endif
-  const int count = 26 * 26 * 26 + 1;
+// Every page comes out, numbered in document order. One tool run per page makes a file of
+// more pages than three letters can name (26^3 + 1) take minutes, so that size runs when asked
+// for (HALCYRA_LONG_TESTS=1); the splitter's own tests split 20,000 pages every time.
+TEST_F(ConversionFaultsTest, EveryPageOfALongFileComesOutInOrder) {
+  const bool long_run = qEnvironmentVariableIntValue("HALCYRA_LONG_TESTS") == 1;
+  const int count = long_run ? 26 * 26 * 26 + 1 : 150;
   const QString path = inputs + QStringLiteral("/many.tif");
-  WriteTiff(path, std::vector<FixturePage>(count, {FixturePage::kGray, 2, 1}));
+  std::vector<FixturePage> pages;
+  for (int k = 1; k <= count; ++k) pages.push_back({FixturePage::kGray, 1 + k % 7, 1 + k % 5});
+  WriteTiff(path, pages);
   AppendRow(*form->ListView1, path);
   Run();
   EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral("Done.")});
   EXPECT_EQ(Entries(out).size(), count);
-  ExpectJpeg(out + QStringLiteral("/many.jpg"), 2, 1, true);
-  ExpectJpeg(out + QStringLiteral("/many_p17577.jpg"), 2, 1, true);
-  EXPECT_TRUE(QFile::exists(out + QStringLiteral("/many_p00002.jpg")));
+  const int digits = static_cast<int>(QString::number(count).size());
+  for (int k : {1, 2, 9, 10, 99, 100, count - 1, count}) {
+    const QString name = k == 1 ? QStringLiteral("many.jpg")
+                                : QStringLiteral("many_p%1.jpg").arg(k, digits, 10, QChar('0'));
+    ExpectJpeg(out + QLatin1Char('/') + name, 1 + k % 7, 1 + k % 5, true);
+  }
   EXPECT_EQ(Entries(temp), QStringList());
 }
 

@@ -42,13 +42,11 @@ void WriteTaggedPages(const QString& path) {
             .arg(k)
             .toUtf8();
     TIFFSetField(tiff, TIFFTAG_XMLPACKET, static_cast<uint32_t>(xmp.size()), xmp.constData());
-    // IPTC: record version, then keyword "pageK", padded to whole 32-bit words.
+    // IPTC: record version, then keyword "pageK" (libtiff counts this tag in bytes).
     QByteArray iptc("\x1c\x02\x00\x00\x02\x00\x04", 7);
     const QByteArray keyword = QStringLiteral("page%1").arg(k).toUtf8();
     iptc += QByteArray("\x1c\x02\x19", 3) + char(0) + char(keyword.size()) + keyword;
-    while (iptc.size() % 4 != 0) iptc += char(0);
-    TIFFSetField(tiff, TIFFTAG_RICHTIFFIPTC, static_cast<uint32_t>(iptc.size() / 4),
-                 iptc.constData());
+    TIFFSetField(tiff, TIFFTAG_RICHTIFFIPTC, static_cast<uint32_t>(iptc.size()), iptc.constData());
     std::vector<uint8_t> row(static_cast<size_t>(width) * 3, static_cast<uint8_t>(60 * k));
     for (int y = 0; y < 10; ++y) {
       ASSERT_EQ(TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0), 1);
