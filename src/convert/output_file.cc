@@ -12,6 +12,7 @@
 
 #include "convert/output_file_testing.h"
 #include "sys/runtime_error.h"
+#include "sys/unique_fd.h"
 
 namespace halcyra {
 namespace {
@@ -19,26 +20,6 @@ namespace {
 OutputWriteFunction g_write = &::write;
 
 QByteArray Native(const QString& path) { return QFile::encodeName(path); }
-
-// Closes the descriptor it holds unless it was handed over.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
 
 // A temporary name next to the target; the file made under it is removed again unless kept.
 class TemporaryNeighbour {
@@ -107,7 +88,7 @@ OutputWriteFunction SetOutputWriteFunctionForTesting(OutputWriteFunction write) 
 
 void ReplaceFileAtomically(const QString& source, const QString& target) {
   const QByteArray native_target = Native(target);
-  Fd in(::open(Native(source).constData(), O_RDONLY | O_CLOEXEC));
+  UniqueFd in(::open(Native(source).constData(), O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) throw RuntimeError::FromErrno(errno);
   if (SameFile(Native(source), native_target)) return;  // it is already there
 
@@ -117,7 +98,7 @@ void ReplaceFileAtomically(const QString& source, const QString& target) {
   TemporaryNeighbour temporary(target);
   // Created with the usual permissions of a new file (the umask applies); a replaced file's
   // own permissions are carried over.
-  Fd out(temporary.MakeUnder([](const char* path) {
+  UniqueFd out(temporary.MakeUnder([](const char* path) {
     return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
   }));
   if (out.get() < 0) throw RuntimeError::FromErrno(errno, true);

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "sys/runtime_error.h"
+#include "sys/unique_fd.h"
 
 namespace halcyra {
 namespace {
@@ -28,29 +29,15 @@ void RemoveTree(const QByteArray& path) {
   std::filesystem::remove_all(std::filesystem::path(path.toStdString()), ignored);
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // Removes the job folder `name` in the folder open as `temp_fd` when it is stale.
 void RemoveIfStale(int temp_fd, const QByteArray& temp, const char* name) {
   struct stat st;
   if (::fstatat(temp_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
   if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return;
-  Fd folder(::openat(temp_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  UniqueFd folder(::openat(temp_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (folder.get() < 0) return;
   const QByteArray path = temp + '/' + name;
-  Fd lock(::openat(folder.get(), kJobLockName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  UniqueFd lock(::openat(folder.get(), kJobLockName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (lock.get() < 0) {
     if (errno == ENOENT && st.st_mtime + kUnlockedGraceSeconds < std::time(nullptr)) {
       RemoveTree(path);
