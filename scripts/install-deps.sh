@@ -8,13 +8,13 @@ packages=(
   cmake g++ ninja-build pkg-config clang-format
   # program
   qt6-base-dev libqt6test6 libgl-dev libtiff-dev libtiff-tools libjpeg62-turbo-dev liblcms2-dev
-  libjpeg-turbo-progs fonts-liberation
-  # tests
-  libgtest-dev xvfb xauth x11-utils
-  # fuzzing (clang with its sanitizer and fuzzer runtimes)
-  clang libclang-rt-dev
-  # packaging checks
-  desktop-file-utils appstream dpkg-dev
+  libjpeg-turbo-progs fonts-liberation libexiv2-dev
+  # tests (exiftool reads the metadata written into the JPEGs; xvfb-run for the xcb GUI run)
+  libgtest-dev xvfb xauth x11-utils libimage-exiftool-perl
+  # fuzzing (clang with its sanitizer and fuzzer runtimes); llvm-symbolizer for readable traces
+  clang libclang-rt-dev llvm
+  # packaging checks (CPack's DEB generator runs `file` and dpkg-shlibdeps)
+  desktop-file-utils appstream dpkg-dev file
 )
 
 missing=()
