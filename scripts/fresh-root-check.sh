@@ -22,7 +22,7 @@ fi
 mirror=$(
   {
     cat /etc/apt/sources.list 2>/dev/null || true
-    for f in /etc/apt/sources.list.d/*.list; do [ -e "$f" ] && cat "$f"; done
+    for f in /etc/apt/sources.list.d/*.list; do if [ -e "$f" ]; then cat "$f"; fi; done
   } | awk '$1 == "deb" && $0 ~ / bookworm( |$)/ { for (i = 2; i <= NF; i++) if ($i ~ /:\/\//) { print $i; exit } }'
 )
 if [ -z "$mirror" ]; then
