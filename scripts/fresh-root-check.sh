@@ -13,9 +13,14 @@ for pair in "$@"; do
   [[ $pair =~ ^[A-Za-z_][A-Za-z0-9_]*= ]] || { echo "fresh-root-check: not NAME=VALUE: $pair" >&2; exit 2; }
 done
 
-if ! command -v debootstrap >/dev/null; then
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends debootstrap ||
-    { apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends debootstrap; }
+# debootstrap builds the root; git clones the repository into it (both run here, not inside).
+missing=()
+command -v debootstrap >/dev/null || missing+=(debootstrap)
+command -v git >/dev/null || missing+=(git)
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get install -y -q --no-install-recommends "${missing[@]}" ||
+    { apt-get update -q && apt-get install -y -q --no-install-recommends "${missing[@]}"; }
 fi
 
 # The Debian mirror apt uses here: the first "deb" source carrying bookworm, one-line or deb822.
