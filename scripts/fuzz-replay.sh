@@ -17,6 +17,7 @@ mapfile -t targets < <(fuzz_targets "$build")
 status=0
 for target in "${targets[@]}"; do
   name=$(basename "$target")
+  rm -rf "$build/replay/$name"
   mapfile -t dirs < <(fuzz_inputs "$root" "$build" "$target" "$build/replay/$name")
   inputs=()
   for d in "${dirs[@]}"; do

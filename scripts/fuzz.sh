@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Timed fuzzing for developers (not part of scripts/test.sh): builds every libFuzzer target in
-# build-fuzz/ and fuzzes each for SECONDS (default 60), starting from its seeds and regressions.
+# build-fuzz/ and fuzzes each for SECONDS (default 60), from its seeds, its regressions and the
+# corpus earlier runs grew in build-fuzz/corpus/TARGET/.
 #   scripts/fuzz.sh [SECONDS] [TARGET]      e.g. scripts/fuzz.sh 600 fuzz_encode_page
 # An input that crashes, leaks or hangs is written to build-fuzz/finds/TARGET/; once fixed, copy
 # it into the regressions/ folder beside the target's sources with a name that says what it

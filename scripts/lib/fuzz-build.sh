@@ -3,7 +3,7 @@
 #   fuzz_build ROOT        builds into ROOT/build-fuzz (returns non-zero on a failed step)
 #   fuzz_targets BUILD     prints the path of every fuzz_* program built, one a line
 #   fuzz_inputs ROOT BUILD TARGET OUT
-#                          fills OUT with the target's seeds (every make_*seeds program beside
+#                          adds the target's seeds to OUT (every make_*seeds program beside
 #                          it) and prints the folders to replay: OUT and, when it exists, the
 #                          regressions/ folder beside the target's sources.
 fuzz_build() {
@@ -26,7 +26,7 @@ fuzz_targets() {
 fuzz_inputs() {
   local root=$1 build=$2 target=$3 out=$4 dir maker
   dir=$(dirname "$target")
-  rm -rf "$out" && mkdir -p "$out"
+  mkdir -p "$out"
   for maker in "$dir"/make_*seeds; do
     [ -x "$maker" ] && { "$maker" "$out" >/dev/null || return 1; }
   done
