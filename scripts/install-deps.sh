@@ -8,12 +8,13 @@ packages=(
   cmake g++ ninja-build pkg-config clang-format
   # program
   qt6-base-dev libqt6test6 libgl-dev libtiff-dev libtiff-tools libjpeg62-turbo-dev liblcms2-dev
-  libexiv2-dev libjpeg-turbo-progs fonts-liberation
-  # tests (libvips-tools: a second reference decode in scripts/corpus-psnr.sh)
-  libgtest-dev xvfb xauth x11-utils libvips-tools libimage-exiftool-perl
-  # fuzzing (clang with its sanitizer and fuzzer runtimes)
-  clang libclang-rt-dev
-  # packaging checks
+  libjpeg-turbo-progs fonts-liberation libexiv2-dev
+  # tests (exiftool reads the metadata written into the JPEGs; xvfb-run for the xcb GUI run;
+  # libvips-tools: a second reference decode in scripts/corpus-psnr.sh)
+  libgtest-dev xvfb xauth x11-utils libimage-exiftool-perl libvips-tools
+  # fuzzing (clang with its sanitizer and fuzzer runtimes); llvm-symbolizer for readable traces
+  clang libclang-rt-dev llvm
+  # packaging checks (CPack's DEB generator runs `file` and dpkg-shlibdeps)
   desktop-file-utils appstream dpkg-dev file
 )
 

@@ -63,20 +63,31 @@ done < <(find "$root" -type f -print0)
 [ $elves -gt 0 ] || { echo "no binary found in the package" >&2; exit 1; }
 echo "binaries: $elves, all stripped ($(du -h "$root/usr/lib/halcyra/halcyra" | cut -f1) program)"
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# The server picks a free display itself and names it once it accepts clients; the waits below
+# only give up on a server or program that hangs, far beyond a slow start.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
+for _ in $(seq 1200); do
+  [ -s "$work/display" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { echo "the virtual X server did not start" >&2; exit 1; }
+  sleep 0.1
+done
+[ -s "$work/display" ] || { echo "the virtual X server gave no display" >&2; exit 1; }
+display=:$(tr -dc 0-9 <"$work/display")
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config DISPLAY=$display
 mkdir -p "$HOME"
-for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
-"$root/usr/lib/halcyra/halcyra" >/dev/null 2>&1 &
+"$root/usr/lib/halcyra/halcyra" >"$work/program.log" 2>&1 &
 app_pid=$!
-for _ in $(seq 100); do
+for _ in $(seq 1200); do
   if xwininfo -root -tree 2>/dev/null | grep -q '"Halcyra Software"'; then
     echo "installed program: window \"Halcyra Software\" is up"
     exit 0
   fi
-  kill -0 "$app_pid" 2>/dev/null || { echo "the installed program ended early" >&2; exit 1; }
+  if ! kill -0 "$app_pid" 2>/dev/null; then
+    echo "the installed program ended early:" >&2
+    tail -n 20 "$work/program.log" >&2
+    exit 1
+  fi
   sleep 0.1
 done
 echo "the installed program showed no window" >&2

@@ -1,47 +1,84 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test through ctest: first a normal build
-# (whose .deb is then built, unpacked and started), then (unless HALCYRA_SKIP_SANITIZERS=1) a second build under AddressSanitizer and UBSan, then
-# a short fuzzing smoke run of the page converter (unless HALCYRA_SKIP_FUZZ=1).
+# (whose .deb is then built, unpacked and started), then (unless HALCYRA_SKIP_SANITIZERS=1) a
+# second build under AddressSanitizer and UBSan, then (unless HALCYRA_SKIP_FUZZ=1) a replay of
+# every fuzz target's seeds and regressions.
+# Every step runs even when an earlier one failed. The second-last line gives the ctest totals
+# ("ctest: N passed, M failed"); when any step failed, a last line names the failed steps and the
+# exit status is non-zero.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
-"$root/scripts/install-deps.sh"
 
 passed=0
 failed=0
-run_suite() {  # build-dir, extra cmake arguments...
-  local dir=$1 log
-  shift
-  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-  cmake --build "$dir" -j"$jobs"
-  log=$(mktemp)
-  local rc=0
-  ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 900 | tee "$log" || rc=1
-  # "NN% tests passed, F tests failed out of T"
-  local line total fails
-  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -n 1 || true)
-  rm -f "$log"
-  if [ -n "$line" ]; then
-    fails=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
-    total=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
-    passed=$((passed + total - fails))
-    failed=$((failed + fails))
+failed_steps=()
+
+finish() {
+  echo
+  echo "ctest: $passed passed, $failed failed"
+  if [ ${#failed_steps[@]} -gt 0 ]; then
+    local joined
+    joined=$(printf ', %s' "${failed_steps[@]}")
+    echo "FAILED steps: ${joined#, }"
+    exit 1
   fi
-  return $rc
+  exit 0
 }
 
-status=0
-run_suite "$root/build" || status=1
-"$root/scripts/package-test.sh" "$root/build" || status=1
+if ! "$root/scripts/install-deps.sh"; then
+  failed_steps+=("install-deps")
+  finish
+fi
+symbolizer=$(command -v llvm-symbolizer || true)
+[ -n "$symbolizer" ] && export ASAN_SYMBOLIZER_PATH=${ASAN_SYMBOLIZER_PATH:-$symbolizer}
+
+# Adds a ctest log's "NN% tests passed, F tests failed out of T" to the totals.
+count_results() {
+  local line total fails
+  line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$1" | tail -n 1 || true)
+  [ -n "$line" ] || return 0
+  fails=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
+  total=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
+  passed=$((passed + total - fails))
+  failed=$((failed + fails))
+}
+
+# Configures, builds and runs ctest in one build folder; each failed step is recorded and the
+# steps after a failed configure or build are not run. Returns 0 when the build succeeded.
+run_suite() {  # build-dir, extra cmake arguments...
+  local dir=$1 name log
+  name=$(basename "$1")
+  shift
+  if ! cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"; then
+    failed_steps+=("configure ($name)")
+    return 1
+  fi
+  if ! cmake --build "$dir" -j"$jobs"; then
+    failed_steps+=("build ($name)")
+    return 1
+  fi
+  log=$(mktemp)
+  # --no-tests=error: a build that registered no test is a failure, not an empty success.
+  if ! ctest --test-dir "$dir" --output-on-failure --no-tests=error -j"$jobs" --timeout 900 \
+    </dev/null | tee "$log"; then
+    failed_steps+=("ctest ($name)")
+  fi
+  count_results "$log"
+  rm -f "$log"
+  return 0
+}
+
+if run_suite "$root/build"; then
+  "$root/scripts/package-test.sh" || failed_steps+=("package test")
+fi
 if [ "${HALCYRA_SKIP_SANITIZERS:-0}" != 1 ]; then
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
   export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-  run_suite "$root/build-asan" -DHALCYRA_SANITIZE=ON || status=1
+  run_suite "$root/build-asan" -DHALCYRA_SANITIZE=ON || true
 fi
-if [ "${HALCYRA_SKIP_FUZZ:-0}" != 1 ] && [ -x "$root/scripts/fuzz-smoke.sh" ]; then
-  "$root/scripts/fuzz-smoke.sh" || status=1
+if [ "${HALCYRA_SKIP_FUZZ:-0}" != 1 ]; then
+  "$root/scripts/fuzz-replay.sh" || failed_steps+=("fuzz replay")
 fi
-echo
-echo "ctest: $passed passed, $failed failed"
-exit $status
+finish

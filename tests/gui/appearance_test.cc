@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMouseEvent>
 #include <QTest>
 
 #include "app/error_report.h"
@@ -11,6 +12,23 @@
 
 namespace halcyra::test {
 namespace {
+
+// Notes when a mouse move to `target` (global coordinates) is delivered anywhere.
+class MoveWatch : public QObject {
+ public:
+  explicit MoveWatch(QPoint target) : target_(target) { qApp->installEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseMove &&
+        static_cast<QMouseEvent*>(event)->globalPosition().toPoint() == target_) {
+      arrived = true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+  bool arrived = false;
+
+ private:
+  QPoint target_;
+};
 
 class AppearanceTest : public FormFixture {
  protected:
@@ -21,7 +39,14 @@ class AppearanceTest : public FormFixture {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
   }
-  void MoveOver(QWidget* widget) { QTest::mouseMove(widget, widget->rect().center()); }
+  // Moves the pointer onto the middle of `widget` and returns once the move has reached the
+  // window: on a real X server the pointer moves asynchronously.
+  void MoveOver(QWidget* widget) {
+    MoveWatch watch(widget->mapToGlobal(widget->rect().center()));
+    QTest::mouseMove(widget, widget->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor([&watch] { return watch.arrived; }, 60000))
+        << "the move never reached " << widget->metaObject()->className();
+  }
   static QByteArray OurCursor() {
     QFile file(QString::fromLocal8Bit(qgetenv("HALCYRA_SOURCE_DIR")) + "/resources/HAND-M.CUR");
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
