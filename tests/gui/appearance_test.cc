@@ -39,14 +39,15 @@ class AppearanceTest : public FormFixture {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
   }
-  // Moves the pointer onto the middle of `widget` and returns once the move has reached the
+  // Moves the pointer to `position` in `widget` and returns once the move has reached the
   // window: on a real X server the pointer moves asynchronously.
-  void MoveOver(QWidget* widget) {
-    MoveWatch watch(widget->mapToGlobal(widget->rect().center()));
-    QTest::mouseMove(widget, widget->rect().center());
+  void MoveTo(QWidget* widget, QPoint position) {
+    MoveWatch watch(widget->mapToGlobal(position));
+    QTest::mouseMove(widget, position);
     EXPECT_TRUE(QTest::qWaitFor([&watch] { return watch.arrived; }, 60000))
         << "the move never reached " << widget->metaObject()->className();
   }
+  void MoveOver(QWidget* widget) { MoveTo(widget, widget->rect().center()); }
   static QByteArray OurCursor() {
     QFile file(QString::fromLocal8Bit(qgetenv("HALCYRA_SOURCE_DIR")) + "/resources/HAND-M.CUR");
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
@@ -122,16 +123,16 @@ TEST_F(AppearanceTest, BareWindowGivesTheArrowButNeverReplacesTheHourglass) {
   for (const QPoint bare : {margin, gap}) {
     ASSERT_EQ(f.childAt(bare), nullptr) << bare.x() << "," << bare.y();
     MoveOver(f.PushButton1);
-    QTest::mouseMove(f.PushButton1, f.PushButton1->rect().center() + QPoint(5, 1));
+    MoveTo(f.PushButton1, f.PushButton1->rect().center() + QPoint(5, 1));
     EXPECT_EQ(f.MousePointer(), kCustomPointer);
     EXPECT_EQ(f.cursor().shape(), Qt::BitmapCursor);
-    QTest::mouseMove(&f, bare);
+    MoveTo(&f, bare);
     EXPECT_EQ(f.MousePointer(), kDefaultPointer);
     EXPECT_EQ(f.cursor().shape(), Qt::ArrowCursor);
   }
   f.SetMousePointer(kHourglass);
   MoveOver(f.PushButton1);
-  QTest::mouseMove(&f, margin);
+  MoveTo(&f, margin);
   EXPECT_EQ(f.MousePointer(), kHourglass);
   EXPECT_EQ(f.cursor().shape(), Qt::WaitCursor);
 }
