@@ -48,6 +48,8 @@ fi
 [ -n "$mirror" ] || { echo "fresh-root-check: no bookworm source in /etc/apt" >&2; exit 2; }
 
 root=${FRESH_ROOT_DIR:-$(mktemp -d /var/tmp/halcyra-fresh-root.XXXXXX)}
+# It becomes "/" inside: mktemp's 0700 would stop the tests' unprivileged child at the root.
+chmod 0755 "$root"
 mkdir -p "$root"
 mounted=()
 cleanup() {
