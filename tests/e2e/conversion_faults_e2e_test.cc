@@ -4,7 +4,6 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-#include <QCryptographicHash>
 #include <QProcess>
 #include <QThread>
 #include <cstring>
@@ -25,18 +24,19 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
   ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-uint32_t Get32(const QByteArray& b, qsizetype at) {
-  uint32_t v;
-  std::memcpy(&v, b.constData() + at, 4);
+// Little-endian fields, byte by byte.
+uint32_t Get(const QByteArray& b, qsizetype at, int size) {
+  uint32_t v = 0;
+  for (int k = size - 1; k >= 0; --k) v = v << 8 | static_cast<uint8_t>(b.at(at + k));
   return v;
 }
-uint16_t Get16(const QByteArray& b, qsizetype at) {
-  uint16_t v;
-  std::memcpy(&v, b.constData() + at, 2);
-  return v;
+uint32_t Get32(const QByteArray& b, qsizetype at) { return Get(b, at, 4); }
+uint16_t Get16(const QByteArray& b, qsizetype at) { return static_cast<uint16_t>(Get(b, at, 2)); }
+void Put(QByteArray& b, qsizetype at, uint32_t v, int size) {
+  for (int k = 0; k < size; ++k) b[at + k] = static_cast<char>(v >> (8 * k) & 0xff);
 }
-void Put32(QByteArray& b, qsizetype at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
-void Put16(QByteArray& b, qsizetype at, uint16_t v) { std::memcpy(b.data() + at, &v, 2); }
+void Put32(QByteArray& b, qsizetype at, uint32_t v) { Put(b, at, v, 4); }
+void Put16(QByteArray& b, qsizetype at, uint16_t v) { Put(b, at, v, 2); }
 
 // The offset of directory `index` (from 0) of a little-endian classic TIFF.
 qsizetype DirectoryOffset(const QByteArray& bytes, int index) {
