@@ -267,8 +267,8 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
 
   for (qsizetype index = 0; index < in.pages.size() && !proc.ended(); ++index) {
     const QString page = in.pages[index];
-    const int number = PageNumberOf(page, kPagePrefix) > 0 ? PageNumberOf(page, kPagePrefix)
-                                                           : static_cast<int>(index) + 1;
+    const int carried = PageNumberOf(page, kPagePrefix);
+    const int number = carried > 0 ? carried : static_cast<int>(index) + 1;
     if (Test(proc, 188, [&] { return page.startsWith(QLatin1Char('~')); })) continue;
     ++in.expected;
     Step(
