@@ -43,14 +43,13 @@ uint64_t PageFileBytes(TIFF* tif, uint64_t file_size) {
   }
   const bool tiled = TIFFIsTiled(tif) != 0;
   const uint32_t pieces = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
-  uint64_t* counts = nullptr;
-  if (!TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) ||
-      counts == nullptr) {
-    return bytes;
-  }
   for (uint32_t k = 0; k < pieces; ++k) {
+    // Bounds-checked: a wrong RowsPerStrip may promise more pieces than the tables hold.
+    int error = 0;
+    const uint64_t count = TIFFGetStrileByteCountWithErr(tif, k, &error);
+    if (error != 0) break;
     // Shared strips are written once per page that uses them, so each counts in full.
-    bytes = SaturatingAdd(bytes, std::min(counts[k], file_size) + kEntryBytes);
+    bytes = SaturatingAdd(bytes, std::min(count, file_size) + kEntryBytes);
   }
   return bytes;
 }
