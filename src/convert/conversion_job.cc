@@ -296,7 +296,10 @@ void ConversionJob::CheckSplit(const ToolRun& split, const SplitReport& report, 
   // Exit status 1 is the splitter's own account of what it could not write; anything else (a
   // signal, a crash, a status never kept) means it stopped without one.
   const bool accounted = split.status == 0 || split.status == 1;
-  const QString stopped = StatusReason(kTiffsplitTool, split.status);
+  // A run stopped at the time limit says so; otherwise the status tells how it ended.
+  const QString stopped = !split.finished && !split.reason.isEmpty()
+                              ? in.ForUser(split.reason)
+                              : StatusReason(kTiffsplitTool, split.status);
   if (report.announced) {
     std::set<int> written;
     for (const QString& page : in.pages) written.insert(PageNumberOf(page, kPagePrefix));
