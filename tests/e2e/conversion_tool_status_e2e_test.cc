@@ -114,7 +114,7 @@ class ToolStatusTest : public ConversionJobE2ETest {
 TEST_F(ToolStatusTest, SplitterKilledMidRunNamesEveryLaterPageAndKeepsTheEarlierOnes) {
   // The real splitter under a file-size limit its fourth page exceeds: the kernel kills it with
   // SIGXFSZ while it writes that page, after three pages are complete.
-  Wrap(kTiffsplitTool, "ulimit -f 200\nexec '" +
+  Wrap(kTiffsplitTool, "ulimit -f 64\nexec '" +
                            Built("/tools/page_splitter/page_splitter").toUtf8() + "' \"$@\"\n");
   const QString multi = Input(QStringLiteral("multi.tif"), {{FixturePage::kRgb, 21, 11},
                                                             {FixturePage::kRgb, 22, 12},
