@@ -43,6 +43,13 @@ QString ConverterReason(QString line, const QString& path) {
   return line;
 }
 
+// Why a converter run failed: its own words, unless it said nothing or was killed (then the
+// shell's "Killed" would be all there is).
+QString RunReason(const ToolRun& run, const QString& said) {
+  if (run.status == 0 || (!said.isEmpty() && !KilledBySignal(run.status))) return said;
+  return StatusReason(kNconvertTool, run.status);
+}
+
 }  // namespace
 
 struct ConversionJob::Input {
@@ -256,11 +263,14 @@ void ConversionJob::ConvertInput(TrappedProcedure& proc, int i, Input& in) {
     Step(
         proc, 168, [&] { output_base_ = OutputBase(GetFolderPart(in.input), in.input); }, &in);
   }
+  // Without a job folder (its making failed and was reported) the run's own steps fail.
+  const auto in_job = [&folder](const QString& name) {
+    return folder.isEmpty() ? QString() : InFolder(folder, name);
+  };
   const ToolRun split = RunToolBatch(
-      folder, kSplitScript,
-      SplitCommand(in.staged, InFolder(folder, kPagePrefix), InFolder(folder, kSplitReportName)),
+      folder, kSplitScript, SplitCommand(in.staged, in_job(kPagePrefix), in_job(kSplitReportName)),
       control_, kSplitLines, StepsOf(proc, &in));
-  const SplitReport report = ReadSplitReport(InFolder(folder, kSplitReportName), in);
+  const SplitReport report = ReadSplitReport(in_job(kSplitReportName), in);
   Step(proc, 182,
        [&] { in.pages = SortedPageNames(ListFilesInFolder(InFolder(folder, {}), kPagePattern)); });
   CheckSplit(split, report, in);
@@ -346,10 +356,7 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
     const ToolRun run =
         RunToolBatch(folder, kConvertScript, ConvertCommand(in.page_path, f.Slider1->value()),
                      control_, kPageLines, StepsOf(proc, nullptr));
-    QString reason = in.ForUser(ConverterReason(run.reason, in.page_path));
-    if (run.status != 0 && (reason.isEmpty() || KilledBySignal(run.status))) {
-      reason = StatusReason(kNconvertTool, run.status);
-    }
+    const QString reason = RunReason(run, in.ForUser(ConverterReason(run.reason, in.page_path)));
     Step(proc, 208, [&] { in.stem = StemOf(page); });
     QString jpeg;
     if (Test(proc, 210, [&] {
@@ -376,11 +383,9 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
         Deliver(proc, 240, in, jpeg, 1, 1);
         Step(proc, 242, [&] { DeleteFileQuietly(jpeg); });
       } else {
-        QString whole_reason = in.ForUser(ConverterReason(whole.reason, in.staged));
-        if (whole.status != 0 && (whole_reason.isEmpty() || KilledBySignal(whole.status))) {
-          whole_reason = StatusReason(kNconvertTool, whole.status);
-        }
-        in.Note(!reason.isEmpty() ? reason : whole_reason);
+        in.Note(!reason.isEmpty()
+                    ? reason
+                    : RunReason(whole, in.ForUser(ConverterReason(whole.reason, in.staged))));
       }
     } else if (count == 1) {
       in.Note(reason);
