@@ -1,8 +1,12 @@
 #include "convert/conversion_job.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
+#include <iterator>
 #include <map>
+#include <optional>
+#include <set>
 
 #include "app/controls.h"
 #include "app/error_report.h"
@@ -39,6 +43,13 @@ QString ConverterReason(QString line, const QString& path) {
   return line;
 }
 
+// Why a converter run failed: its own words, unless it said nothing or was killed (then the
+// shell's "Killed" would be all there is).
+QString RunReason(const ToolRun& run, const QString& said) {
+  if (run.status == 0 || (!said.isEmpty() && !KilledBySignal(run.status))) return said;
+  return StatusReason(kNconvertTool, run.status);
+}
+
 }  // namespace
 
 struct ConversionJob::Input {
@@ -46,26 +57,33 @@ struct ConversionJob::Input {
   QStringList pages;
   int expected = 0;                     // pages that should give a JPEG
   int converted = 0;                    // pages whose JPEG reached the output folder
+  int announced = 0;                    // pages the splitter said the input holds
   QString reason;                       // the first thing that went wrong with the input as a whole
-  std::map<int, QString> failed_pages;  // page number -> why it gave no JPEG
+  bool broken = false;                  // a tool run failed in a way no page accounts for
+  std::set<int> failed_numbers;         // every page that gave no JPEG
+  std::map<int, QString> failed_pages;  // the first few of them -> why
 
   void Note(const QString& what) {
     if (reason.isEmpty()) reason = what;
   }
   void NotePage(int page, const QString& what) {
+    if (!failed_numbers.insert(page).second) return;
     failed_pages.emplace(page, what.isEmpty() ? QStringLiteral("no JPEG") : what);
+    if (failed_pages.size() > kMaxNamedPages) failed_pages.erase(std::prev(failed_pages.end()));
   }
-  bool Failed() const { return pages.isEmpty() || converted < expected || !failed_pages.empty(); }
+  bool Failed() const {
+    return broken || pages.isEmpty() || converted < expected || !failed_numbers.empty();
+  }
   // "page 3: reason; page 7: reason" (the first few), or the input's own reason.
   QString Reason() const {
-    if (failed_pages.empty()) return reason;
+    if (failed_numbers.empty()) return reason;
     QStringList parts;
     for (const auto& [page, why] : failed_pages) {
-      if (parts.size() == kMaxNamedPages) {
-        parts.append(QStringLiteral("%1 more page(s)").arg(failed_pages.size() - kMaxNamedPages));
-        break;
-      }
       parts.append(QStringLiteral("page %1: %2").arg(page).arg(why));
+    }
+    if (failed_numbers.size() > failed_pages.size()) {
+      parts.append(
+          QStringLiteral("%1 more page(s)").arg(failed_numbers.size() - failed_pages.size()));
     }
     return parts.join(QStringLiteral("; "));
   }
@@ -77,6 +95,14 @@ struct ConversionJob::Input {
     }
     return text;
   }
+};
+
+// What the splitter printed: the page count it announced, and its first line that was about the
+// input as a whole. Its "page K: reason" lines go to the input as they are read; the report is
+// read to its end, so every failed page is counted however long the list.
+struct ConversionJob::SplitReport {
+  std::optional<int> announced;
+  QString input_reason;
 };
 
 ConversionJob::ConversionJob(Form1& form) : QObject(&form), form_(form) {
@@ -220,7 +246,12 @@ void ConversionJob::ConvertInput(TrappedProcedure& proc, int i, Input& in) {
     Step(proc, 150, [&] { DeleteFileQuietly(path); });
   }
   Step(
-      proc, 154, [&] { in.staged = InFolder(folder, kStagedName); }, &in);
+      proc, 154,
+      [&] {
+        in.staged = InFolder(folder, kStagedName);
+        DeleteFileQuietly(InFolder(folder, kSplitReportName));
+      },
+      &in);
   // The tools only read the staged file, so a second name of the input serves as well as a copy.
   Step(
       proc, 156, [&] { LinkOrCopy(in.input, in.staged); }, &in);
@@ -232,29 +263,76 @@ void ConversionJob::ConvertInput(TrappedProcedure& proc, int i, Input& in) {
     Step(
         proc, 168, [&] { output_base_ = OutputBase(GetFolderPart(in.input), in.input); }, &in);
   }
-  const ToolRun split =
-      RunToolBatch(folder, kSplitScript, SplitCommand(in.staged, InFolder(folder, kPagePrefix)),
-                   control_, kSplitLines, StepsOf(proc, &in));
-  // The splitter names each page it could not write on a line of its own.
-  static const QRegularExpression kPageLine(QStringLiteral("^page (\\d+): (.*)$"));
-  QString split_reason;
-  for (const QString& line : split.error_output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-    const QRegularExpressionMatch match = kPageLine.match(line.trimmed());
-    if (match.hasMatch()) {
-      in.NotePage(match.captured(1).toInt(), in.ForUser(match.captured(2)));
-    } else if (split_reason.isEmpty() && !line.trimmed().isEmpty()) {
-      split_reason = in.ForUser(line.trimmed());
-    }
-  }
+  // Without a job folder (its making failed and was reported) the run's own steps fail.
+  const auto in_job = [&folder](const QString& name) {
+    return folder.isEmpty() ? QString() : InFolder(folder, name);
+  };
+  const ToolRun split = RunToolBatch(
+      folder, kSplitScript, SplitCommand(in.staged, in_job(kPagePrefix), in_job(kSplitReportName)),
+      control_, kSplitLines, StepsOf(proc, &in));
+  const SplitReport report = ReadSplitReport(in_job(kSplitReportName), in);
   Step(proc, 182,
        [&] { in.pages = SortedPageNames(ListFilesInFolder(InFolder(folder, {}), kPagePattern)); });
-  if (in.pages.isEmpty()) {
-    in.Note(!split_reason.isEmpty()   ? split_reason
-            : !split.reason.isEmpty() ? in.ForUser(split.reason)
-                                      : QStringLiteral("no page could be read"));
-  }
+  CheckSplit(split, report, in);
   ConvertPages(proc, in);
   Step(proc, 250, [&] { DeleteFileQuietly(in.staged); });
+}
+
+ConversionJob::SplitReport ConversionJob::ReadSplitReport(const QString& path, Input& in) {
+  static const QRegularExpression kCountLine(QStringLiteral("^pages (\\d+)$"));
+  static const QRegularExpression kPageLine(QStringLiteral("^page (\\d+): (.*)$"));
+  SplitReport report;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return report;
+  bool first = true;
+  while (!file.atEnd()) {
+    const QString line = QString::fromLocal8Bit(file.readLine()).trimmed();
+    const QRegularExpressionMatch count = kCountLine.match(line);
+    const QRegularExpressionMatch page = kPageLine.match(line);
+    if (first && count.hasMatch()) {
+      report.announced = count.captured(1).toInt();
+    } else if (page.hasMatch()) {
+      in.NotePage(page.captured(1).toInt(), in.ForUser(page.captured(2)));
+    } else if (report.input_reason.isEmpty() && !line.isEmpty()) {
+      report.input_reason = in.ForUser(line);
+    }
+    first = false;
+  }
+  return report;
+}
+
+void ConversionJob::CheckSplit(const ToolRun& split, const SplitReport& report, Input& in) {
+  in.announced = report.announced.value_or(0);
+  // Exit status 1 is the splitter's own account of what it could not write; anything else (a
+  // signal, a crash, a status never kept) means it stopped without one.
+  const bool accounted = split.status == 0 || split.status == 1;
+  // A run stopped at the time limit says so; otherwise the status tells how it ended.
+  const QString stopped = !split.finished && !split.reason.isEmpty()
+                              ? in.ForUser(split.reason)
+                              : StatusReason(kTiffsplitTool, split.status);
+  if (report.announced) {
+    std::set<int> written;
+    for (const QString& page : in.pages) written.insert(PageNumberOf(page, kPagePrefix));
+    bool missing = false;
+    for (int page = 1; page <= *report.announced; ++page) {
+      if (written.count(page) != 0 || in.failed_numbers.count(page) != 0) continue;
+      in.NotePage(page, accounted ? QStringLiteral("the page was not written") : stopped);
+      missing = true;
+    }
+    if (missing) return;
+  }
+  if (in.pages.isEmpty()) {
+    in.Note(KilledBySignal(split.status)     ? stopped
+            : !report.input_reason.isEmpty() ? report.input_reason
+            : !split.reason.isEmpty()        ? in.ForUser(split.reason)
+            : !accounted                     ? stopped
+                                             : QStringLiteral("no page could be read"));
+  } else if (!accounted || (split.status == 1 && in.failed_numbers.empty())) {
+    // Every page is here, yet the run failed: the input is not named as converted.
+    in.Note(KilledBySignal(split.status) || report.input_reason.isEmpty() ? stopped
+                                                                          : report.input_reason);
+    in.broken = true;
+  }
 }
 
 void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
@@ -263,7 +341,8 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
   // Page files carry their page number, so a page that could not be split keeps its gap.
   int count = static_cast<int>(in.pages.size());
   for (const QString& page : in.pages) count = std::max(count, PageNumberOf(page, kPagePrefix));
-  if (!in.failed_pages.empty()) count = std::max(count, in.failed_pages.rbegin()->first);
+  if (!in.failed_numbers.empty()) count = std::max(count, *in.failed_numbers.rbegin());
+  count = std::max(count, in.announced);
 
   for (qsizetype index = 0; index < in.pages.size() && !proc.ended(); ++index) {
     const QString page = in.pages[index];
@@ -277,12 +356,12 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
     const ToolRun run =
         RunToolBatch(folder, kConvertScript, ConvertCommand(in.page_path, f.Slider1->value()),
                      control_, kPageLines, StepsOf(proc, nullptr));
-    const QString reason = in.ForUser(ConverterReason(run.reason, in.page_path));
+    const QString reason = RunReason(run, in.ForUser(ConverterReason(run.reason, in.page_path)));
     Step(proc, 208, [&] { in.stem = StemOf(page); });
     QString jpeg;
     if (Test(proc, 210, [&] {
           jpeg = InFolder(folder, in.stem + QStringLiteral(".jpg"));
-          return FileExists(jpeg);
+          return CleanJpeg(run, jpeg);
         })) {
       Deliver(proc, 212, in, jpeg, number, count);
       Step(proc, 214, [&] { DeleteFileQuietly(jpeg); });
@@ -299,12 +378,14 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
                        control_, kWholeLines, StepsOf(proc, nullptr));
       if (Test(proc, 238, [&] {
             jpeg = InFolder(folder, in.stem + QStringLiteral(".jpg"));
-            return FileExists(jpeg);
+            return CleanJpeg(whole, jpeg);
           })) {
         Deliver(proc, 240, in, jpeg, 1, 1);
         Step(proc, 242, [&] { DeleteFileQuietly(jpeg); });
       } else {
-        in.Note(!reason.isEmpty() ? reason : in.ForUser(ConverterReason(whole.reason, in.staged)));
+        in.Note(!reason.isEmpty()
+                    ? reason
+                    : RunReason(whole, in.ForUser(ConverterReason(whole.reason, in.staged))));
       }
     } else if (count == 1) {
       in.Note(reason);
@@ -313,6 +394,14 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
     }
     Step(proc, 246, [&] { DeleteFileQuietly(in.page_path); });
   }
+}
+
+bool ConversionJob::CleanJpeg(const ToolRun& run, const QString& jpeg) {
+  if (!FileExists(jpeg)) return false;
+  if (run.status == 0) return true;
+  // A converter that failed or was killed may have left part of a picture: never delivered.
+  DeleteFileQuietly(jpeg);
+  return false;
 }
 
 bool ConversionJob::Deliver(TrappedProcedure& proc, int line, Input& in, const QString& jpeg,

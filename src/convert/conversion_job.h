@@ -49,6 +49,15 @@ class ConversionJob : public QObject {
   void MakeJobFolder(TrappedProcedure& proc, int line);
   void ConvertInput(TrappedProcedure& proc, int i, Input& in);
   void ConvertPages(TrappedProcedure& proc, Input& in);
+  struct SplitReport;
+  // Reads the splitter's report to its end, noting each page it names as failed.
+  static SplitReport ReadSplitReport(const QString& path, Input& in);
+  // Names, from the splitter's exit status and announced page count, the pages (or the input)
+  // that a run which stopped early left without an account.
+  static void CheckSplit(const ToolRun& split, const SplitReport& report, Input& in);
+  // Whether the converter's run left a JPEG that may be delivered; a run whose exit status is not
+  // 0 may have left part of one, which is removed.
+  static bool CleanJpeg(const ToolRun& run, const QString& jpeg);
   // Puts a JPEG the converter wrote at the output of page `page` of `page_count`.
   bool Deliver(TrappedProcedure& proc, int line, Input& in, const QString& jpeg, int page,
                int page_count);

@@ -58,6 +58,15 @@ void CheckToolFinished(const QString& folder, const QString& batch_name,
       QStringLiteral("The script %1 ended before %2 had finished its work").arg(batch_name, tool));
 }
 
+// The status the script kept; none when it is missing or unreadable.
+std::optional<int> ReadStatus(const QString& folder) {
+  QFile file(InFolder(folder, kStatusName));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  bool ok = false;
+  const int status = QString::fromLatin1(file.read(64)).trimmed().toInt(&ok);
+  return ok ? std::optional<int>(status) : std::nullopt;
+}
+
 }  // namespace
 
 bool RunUntrapped(int /*line*/, const std::function<void()>& step) {
@@ -124,9 +133,10 @@ void WriteMarker(const QString& folder) {
 
 bool MarkerExists(const QString& folder) { return FileExists(InFolder(folder, kMarkerName)); }
 
-ToolCommand SplitCommand(const QString& staged, const QString& page_prefix) {
-  return {kTiffsplitTool,
-          QLatin1Char(' ') + ShellQuote(staged) + QLatin1Char(' ') + ShellQuote(page_prefix)};
+ToolCommand SplitCommand(const QString& staged, const QString& page_prefix, const QString& report) {
+  return {kTiffsplitTool, QLatin1Char(' ') + ShellQuote(staged) + QLatin1Char(' ') +
+                              ShellQuote(page_prefix) + QStringLiteral(" >") + ShellQuote(report) +
+                              QStringLiteral(" 2>&1")};
 }
 
 ToolCommand ConvertCommand(const QString& input, int quality) {
@@ -143,7 +153,8 @@ QString CommandLine(const QString& folder, const ToolCommand& command) {
 }
 
 QString BatchText(const QString& folder, const QString& command_line) {
-  return command_line + QStringLiteral("\nrm -f -- ") + ShellQuote(InFolder(folder, kMarkerName));
+  return command_line + QStringLiteral("\necho $? >") + ShellQuote(InFolder(folder, kStatusName)) +
+         QStringLiteral("\nrm -f -- ") + ShellQuote(InFolder(folder, kMarkerName));
 }
 
 ToolRun RunToolBatch(const QString& folder, const QString& batch_name, const ToolCommand& command,
@@ -153,9 +164,14 @@ ToolRun RunToolBatch(const QString& folder, const QString& batch_name, const Too
   step(lines[0], [&] { quoted = QuotedToolPath(folder, command.tool); });
   step(lines[1], [&] { line = quoted + command.arguments; });
   step(lines[2], [&] { text = BatchText(folder, line); });
-  step(lines[3], [&] { WriteTextFile(text, InFolder(folder, batch_name)); });
+  step(lines[3], [&] {
+    // An earlier run's status must not pass for this one's.
+    DeleteFileQuietly(InFolder(folder, kStatusName));
+    WriteTextFile(text, InFolder(folder, batch_name));
+  });
   step(lines[4], [&] {
     ShellOpenAndWait(InFolder(folder, batch_name), folder, &control);
+    run.status = ReadStatus(folder);
     run.error_output = control.error_output();
     run.reason = ToolReason(run.error_output);
     run.timed_out = control.timed_out();
@@ -182,6 +198,18 @@ void RemoveTools(const QString& folder, const StepRunner& step) {
   for (qsizetype k = 0; k < names.size(); ++k) {
     step(lines[k], [&] { DeleteFileQuietly(InFolder(folder, names[k])); });
   }
+}
+
+bool KilledBySignal(std::optional<int> status) {
+  return status && *status > 128 && *status < 128 + 65;
+}
+
+QString StatusReason(const QString& tool, std::optional<int> status) {
+  if (!status) return tool + QStringLiteral(" ended without an exit status");
+  if (KilledBySignal(status)) {
+    return QStringLiteral("%1 was killed by signal %2").arg(tool).arg(*status - 128);
+  }
+  return QStringLiteral("%1 failed with exit status %2").arg(tool).arg(*status);
 }
 
 QString ToolReason(const QString& error_output) {

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace halcyra {
 
@@ -16,6 +17,10 @@ inline const QString kTiffsplitTool = QStringLiteral("tiffsplit");
 inline const QString kSplitScript = QStringLiteral("tiffsplit.sh");
 inline const QString kConvertScript = QStringLiteral("nconvert.sh");
 inline const QString kMarkerName = QStringLiteral("brenmoor_quenfield.tmp");
+// The exit status of a script's tool, written by the script before it removes the marker.
+inline const QString kStatusName = QStringLiteral("tool_status.tmp");
+// All the splitter prints: its page count first, then a line per page it could not write.
+inline const QString kSplitReportName = QStringLiteral("tiffsplit_report.txt");
 // Page files of a split input are the prefix, a suffix without a dot, and ".tif".
 inline const QString kPagePrefix = QStringLiteral("quenfield");
 inline const QString kPagePattern = QStringLiteral("quenfield*.tif");
@@ -51,15 +56,17 @@ struct ToolCommand {
   QString tool;
   QString arguments;  // quoted, each piece after a space
 };
-// tiffsplit STAGED PREFIX; the prefix may hold a folder.
-ToolCommand SplitCommand(const QString& staged, const QString& page_prefix);
+// tiffsplit STAGED PREFIX >REPORT 2>&1; the prefix may hold a folder. The report is a file, not
+// a pipe, so that no line of a long list of failed pages is lost.
+ToolCommand SplitCommand(const QString& staged, const QString& page_prefix, const QString& report);
 // nconvert -q QUALITY -out jpeg INPUT.
 ToolCommand ConvertCommand(const QString& input, int quality);
 QString QuotedToolPath(const QString& folder, const QString& tool);
 // The whole command line of `command` run from `folder`.
 QString CommandLine(const QString& folder, const ToolCommand& command);
 
-// The script: the command, then the line removing the marker (each line written with LF).
+// The script: the command, the line keeping its exit status in kStatusName, then the line
+// removing the marker (each line written with LF).
 QString BatchText(const QString& folder, const QString& command_line);
 
 // The seven numbered lines of one tool run: tool path, command line, script text, script
@@ -69,7 +76,10 @@ struct ToolRun {
   bool finished = false;  // the tool ran to its end (it may still have failed)
   bool timed_out = false;
   QString reason;        // the first line the tool wrote to stderr, or why the run failed
-  QString error_output;  // all the tool wrote to stderr
+  QString error_output;  // the end of what the tool wrote to stderr
+  // The tool's exit status as its script saw it (128 + N for a tool killed by signal N); none
+  // when the script did not get as far as keeping it.
+  std::optional<int> status;
 };
 // Writes the script into `folder`, runs it there and waits until it has ended, bounded by
 // `control`'s time limit. Raises through `step` when the run did not finish its work.
@@ -79,6 +89,12 @@ ToolRun RunToolBatch(const QString& folder, const QString& batch_name, const Too
 // The files RemoveTools deletes, in its order, with their lines 254, 256, 264, 266.
 QStringList ToolFileNames();
 void RemoveTools(const QString& folder, const StepRunner& step);
+
+// Whether the status is the shell's for a tool killed by a signal (128 + N); the shell's own
+// words for it ("Killed") name no tool, so the job uses StatusReason instead.
+bool KilledBySignal(std::optional<int> status);
+// Why a run whose status is not 0 failed, for a tool that said nothing itself.
+QString StatusReason(const QString& tool, std::optional<int> status);
 
 // The first line a tool wrote to stderr that says something (the cause; a usage text may
 // follow); "" when it wrote nothing.

@@ -2,11 +2,13 @@
 // no file and one line on stderr, and the exit status says so.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <tiffio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -214,8 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
             [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }}),
     [](const ::testing::TestParamInfo<UnreadableCase>& info) { return info.param.name; });
 
-// A file system that fills up after the first page: the pages that do not fit leave nothing.
-TEST(SplitDamage, FullDiskLeavesNoPartialFile) {
+// A file system too small for the pages: the input is refused before any page is written.
+TEST(SplitDamage, PagesThatWouldNotFitAreRefusedWhole) {
   TempFolder folder;
   const auto small = folder / "small";
   std::filesystem::create_directory(small);
@@ -229,17 +231,46 @@ TEST(SplitDamage, FullDiskLeavesNoPartialFile) {
 
   const ProgramResult run = RunSplitter(folder / "in.tif", (small / "q").string());
   const std::vector<std::string> names = Names(small);
-  const RgbaPage first = ReadRgba(small / "q1.tif");
   umount2(small.c_str(), MNT_DETACH);
 
-  EXPECT_NE(run.exit_code, 0);
-  EXPECT_EQ(names, std::vector<std::string>{"q1.tif"});
-  EXPECT_TRUE(first.pixels == ReadRgba(folder / "in.tif", 0).pixels);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(names, std::vector<std::string>{});
   const std::vector<std::string> lines = Lines(run.stderr_text);
-  ASSERT_EQ(lines.size(), 2u) << run.stderr_text;
+  ASSERT_EQ(lines.size(), 1u) << run.stderr_text;
+  EXPECT_EQ(lines[0].rfind((folder / "in.tif").string() + ": its pages need ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find(" MB free"), std::string::npos) << lines[0];
+}
+
+// A write that fails mid-page (here past the file-size limit, which the space check cannot
+// foresee, as it cannot foresee another program filling the disk) leaves no partial file, and
+// the pages after it still come out.
+TEST(SplitDamage, FailedWriteLeavesNoPartialFile) {
+  TempFolder folder;
+  const std::vector<PageRecipe> pages = {NumberedPage(1, 20, 20), NumberedPage(2, 120, 120),
+                                         NumberedPage(3, 20, 20)};
+  std::string error;
+  ASSERT_TRUE(converter::testing::WriteTiff(folder / "in.tif", pages, &error)) << error;
+  std::filesystem::create_directory(folder / "out");
+
+  // The limit and the ignored signal pass to the splitter: its write fails with EFBIG.
+  rlimit old_limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  rlimit limit = old_limit;
+  limit.rlim_cur = 16 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  const ProgramResult run = RunSplitter(folder / "in.tif", (folder / "out/q").string());
+  std::signal(SIGXFSZ, old_handler);
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(Names(folder / "out"), (std::vector<std::string>{"q1.tif", "q3.tif"}));
+  EXPECT_TRUE(ReadRgba(folder / "out/q1.tif").pixels == ReadRgba(folder / "in.tif", 0).pixels);
+  EXPECT_TRUE(ReadRgba(folder / "out/q3.tif").pixels == ReadRgba(folder / "in.tif", 2).pixels);
+  const std::vector<std::string> lines = Lines(run.stderr_text);
+  ASSERT_EQ(lines.size(), 1u) << run.stderr_text;
   EXPECT_EQ(lines[0].rfind("page 2: ", 0), 0u) << lines[0];
-  EXPECT_NE(lines[0].find(std::strerror(ENOSPC)), std::string::npos) << lines[0];
-  EXPECT_EQ(lines[1].rfind("page 3: ", 0), 0u) << lines[1];
+  EXPECT_NE(lines[0].find(std::strerror(EFBIG)), std::string::npos) << lines[0];
 }
 
 }  // namespace

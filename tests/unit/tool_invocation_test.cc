@@ -7,10 +7,12 @@
 #include <QFile>
 #include <QProcess>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
 #include "sys/shell_open.h"
 
@@ -95,10 +97,11 @@ struct RecordingSteps {
 
 TEST_F(ToolInvocationTest, CommandLinesQuoteEveryPath) {
   const QString t = ShellQuote(temp_);
-  EXPECT_EQ(CommandLine(temp_, SplitCommand(QStringLiteral("/w/staged.tif"),
-                                            QStringLiteral("/w/quenfield"))),
+  EXPECT_EQ(CommandLine(
+                temp_, SplitCommand(QStringLiteral("/w/staged.tif"), QStringLiteral("/w/quenfield"),
+                                    QStringLiteral("/w/it's.txt"))),
             ShellQuote(InTemp(QStringLiteral("tiffsplit"))) +
-                QStringLiteral(" '/w/staged.tif' '/w/quenfield'"));
+                QStringLiteral(" '/w/staged.tif' '/w/quenfield' >'/w/it'\\''s.txt' 2>&1"));
   EXPECT_EQ(CommandLine(temp_, ConvertCommand(QStringLiteral("/w/p.tif"), 1)),
             ShellQuote(InTemp(QStringLiteral("nconvert"))) +
                 QStringLiteral(" -q 1 -out jpeg '/w/p.tif'"));
@@ -107,15 +110,45 @@ TEST_F(ToolInvocationTest, CommandLinesQuoteEveryPath) {
   EXPECT_TRUE(QuotedToolPath(temp_, kNconvertTool).startsWith(t.chopped(1)));
 }
 
-TEST_F(ToolInvocationTest, ScriptHasTwoLfLinesCommandThenMarkerRemoval) {
+TEST_F(ToolInvocationTest, ScriptHasThreeLfLinesCommandStatusThenMarkerRemoval) {
   WaitControl control;
   WriteMarker(temp_);
   RunToolBatch(temp_, kConvertScript, {QStringLiteral("true"), QString()}, control,
                {1, 2, 3, 4, 5, 6, 7}, RunUntrapped);
   const QByteArray text = ReadAll(InTemp(kConvertScript));
-  EXPECT_EQ(text, ShellQuote(InTemp(QStringLiteral("true"))).toUtf8() + "\nrm -f -- " +
+  EXPECT_EQ(text, ShellQuote(InTemp(QStringLiteral("true"))).toUtf8() + "\necho $? >" +
+                      ShellQuote(InTemp(kStatusName)).toUtf8() + "\nrm -f -- " +
                       ShellQuote(InTemp(kMarkerName)).toUtf8() + "\n");
   EXPECT_FALSE(text.contains('\r'));
+}
+
+TEST_F(ToolInvocationTest, RunKeepsTheToolsExitStatusOrNoneWhenTheScriptDiedFirst) {
+  const struct {
+    const char* tool;
+    std::optional<int> status;
+  } cases[] = {
+      {"exit 0", 0},
+      {"exit 3", 3},
+      {"kill -9 $$", 128 + 9},          // the tool killed by a signal
+      {"kill -9 $PPID", std::nullopt},  // the script itself killed: nothing kept
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool);
+    WriteTextFile(QStringLiteral("#!/bin/sh\n") + QLatin1String(c.tool),
+                  InTemp(QStringLiteral("tool")));
+    ASSERT_TRUE(QFile::setPermissions(InTemp(QStringLiteral("tool")), QFileDevice::ReadOwner |
+                                                                          QFileDevice::WriteOwner |
+                                                                          QFileDevice::ExeOwner));
+    // An earlier run's status must not pass for this one's.
+    WriteTextFile(QStringLiteral("0"), InTemp(kStatusName));
+    WriteMarker(temp_);
+    WaitControl control;
+    RecordingSteps steps;
+    const ToolRun run = RunToolBatch(temp_, kConvertScript, {QStringLiteral("tool"), QString()},
+                                     control, {1, 2, 3, 4, 5, 6, 7}, steps.Runner());
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.finished, c.status.has_value());
+  }
 }
 
 TEST_F(ToolInvocationTest, MarkerHoldsTheProductName) {

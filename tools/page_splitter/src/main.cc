@@ -14,5 +14,5 @@ int main(int argc, char** argv) {
   // ones would be extra lines.
   TIFFSetErrorHandler(nullptr);
   TIFFSetWarningHandler(nullptr);
-  return halcyra::splitter::SplitFile(argv[1], argv[2], stderr);
+  return halcyra::splitter::SplitFile(argv[1], argv[2], stderr, stdout);
 }

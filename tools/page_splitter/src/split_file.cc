@@ -2,12 +2,15 @@
 
 #include <memory>
 #include <new>
+#include <optional>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "input_file.h"
 #include "page_copy.h"
 #include "page_names.h"
+#include "page_space.h"
 #include "split_error.h"
 
 namespace halcyra::splitter {
@@ -37,9 +40,33 @@ std::vector<uint64_t> LibtiffChain(TIFF* tif) {
   return offsets;
 }
 
+// The folder the page files go to.
+std::string PrefixFolder(const std::string& prefix) {
+  const size_t slash = prefix.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : prefix.substr(0, slash);
+}
+
+// Why the pages cannot be written at all, before any is: too many of them, or more bytes than
+// their folder has free (directories may share one strip, so a small input can need many times
+// its size). "" when they can.
+std::string Refusal(InputFile& file, const std::vector<uint64_t>& offsets,
+                    const std::string& prefix) {
+  if (offsets.size() > kMaxPages) {
+    return "the file holds more than " + std::to_string(kMaxPages) + " pages";
+  }
+  const std::optional<uint64_t> free_bytes = FreeBytes(PrefixFolder(prefix));
+  if (!free_bytes) return {};  // the first page's write will say what is wrong
+  const uint64_t needed = PageFilesBytes(file, offsets);
+  if (FitsWithMargin(needed, *free_bytes)) return {};
+  return "its pages need " + Megabytes(needed) + " of temporary space, more than the " +
+         Megabytes(*free_bytes) + " free";
+}
+
 }  // namespace
 
-int SplitFile(const std::string& input, const std::string& prefix, std::FILE* errors) {
+int SplitFile(const std::string& input, const std::string& prefix, std::FILE* errors,
+              std::FILE* announce) {
   std::unique_ptr<InputFile> file;
   IfdChain chain;
   try {
@@ -58,8 +85,23 @@ int SplitFile(const std::string& input, const std::string& prefix, std::FILE* er
     return 1;
   }
 
+  try {
+    if (const std::string refusal = Refusal(*file, chain.offsets, prefix); !refusal.empty()) {
+      PrintLine(errors, input, refusal);
+      return 1;
+    }
+  } catch (const SplitError& error) {
+    PrintLine(errors, input, error.what());
+    return 1;
+  }
+
   bool all_written = true;
   const size_t count = chain.offsets.size();
+  if (announce != nullptr) {
+    // Before any page: a run that ends early can then be told from one that found fewer pages.
+    std::fprintf(announce, "pages %zu\n", count);
+    std::fflush(announce);
+  }
   for (size_t i = 0; i < count; ++i) {
     const size_t page = i + 1;
     file->messages().Clear();
