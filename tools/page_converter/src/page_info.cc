@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "convert_error.h"
-#include "raw_directory.h"
+#include "tiff_layout/byte_source.h"
+#include "tiff_layout/raw_directory.h"
 
 namespace halcyra::converter {
 namespace {
@@ -76,14 +78,13 @@ Density ReadDensity(TIFF* tif) {
   return density;
 }
 
-Alpha ReadAlpha(TIFF* tif, const PageInfo& page) {
+Alpha ReadAlpha(TIFF* tif, const tiff_layout::RawDirectory& raw, const PageInfo& page) {
   uint16_t count = 0;
   uint16_t* kinds = nullptr;
   if (page.samples <= page.color_channels) return Alpha::kNone;
   // RGB with a fourth sample and no ExtraSamples tag (libtiff then calls it
   // unspecified) is taken as alpha, as other readers do.
-  if (page.photometric == PHOTOMETRIC_RGB && page.samples == 4 &&
-      !RawDirectory(tif).Has(TIFFTAG_EXTRASAMPLES)) {
+  if (page.photometric == PHOTOMETRIC_RGB && page.samples == 4 && !raw.Has(TIFFTAG_EXTRASAMPLES)) {
     return Alpha::kUnassociated;
   }
   if (!TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &count, &kinds) || count == 0) return Alpha::kNone;
@@ -92,22 +93,29 @@ Alpha ReadAlpha(TIFF* tif, const PageInfo& page) {
   return Alpha::kNone;
 }
 
-// The real strip layout when the stored RowsPerStrip cannot be true.
-void CheckStrips(TIFF* tif, uint16_t compression, PageInfo* page) {
-  if (page->tiled || compression == COMPRESSION_OJPEG) return;
-  StripGeometry geometry;
-  geometry.height = page->height;
-  geometry.planes = page->separate_planes ? page->samples : 1;
-  geometry.row_bytes = static_cast<uint64_t>(std::max<int64_t>(0, TIFFScanlineSize64(tif)));
-  geometry.compressed = compression != COMPRESSION_NONE;
-  page->real_strips = FindRealStrips(tif, geometry);
-  if (page->real_strips) page->rows_per_strip = page->real_strips->rows_per_strip;
+// Where the page's pixels are, when that differs from what its directory
+// states; a layout beyond repair refuses the page.
+void CheckLayout(TIFF* tif, const tiff_layout::RawDirectory& raw, uint64_t file_size,
+                 uint16_t compression, PageInfo* page) {
+  // Old-style JPEG keeps its data where libtiff's own hacks find it.
+  if (compression == COMPRESSION_OJPEG) return;
+  try {
+    tiff_layout::PageLayout layout =
+        tiff_layout::ResolveLayout(raw, tiff_layout::GeometryOf(tif, raw), file_size);
+    if (!layout.repaired()) return;
+    if (!page->tiled) page->rows_per_strip = layout.rows_per_strip;
+    page->real_strips = std::move(layout);
+  } catch (const tiff_layout::LayoutError& error) {
+    throw ConvertError(error.what());
+  }
 }
 
 }  // namespace
 
 PageInfo ReadPageInfo(const TiffFile& file) {
   TIFF* tif = file.tif();
+  const tiff_layout::LibtiffByteSource bytes(tif, file.file_size());
+  const tiff_layout::RawDirectory raw(bytes, tif);
   PageInfo page;
   uint16_t compression = COMPRESSION_NONE;
   uint16_t planar = PLANARCONFIG_CONTIG;
@@ -158,7 +166,7 @@ PageInfo ReadPageInfo(const TiffFile& file) {
   }
   page.color_channels = ColorChannels(page.photometric, ink_set);
   page.lab = IsLab(page.photometric);
-  page.alpha = ReadAlpha(tif, page);
+  page.alpha = ReadAlpha(tif, raw, page);
   page.use_rgba = !OwnUnpackingCovers(page, compression);
   const bool gray = page.photometric == PHOTOMETRIC_MINISBLACK ||
                     page.photometric == PHOTOMETRIC_MINISWHITE ||
@@ -174,7 +182,7 @@ PageInfo ReadPageInfo(const TiffFile& file) {
     throw ConvertError("a decoded row would need " + std::to_string(row_bytes) +
                        " bytes; refusing such a page");
   }
-  CheckStrips(tif, compression, &page);
+  CheckLayout(tif, raw, file.file_size(), compression, &page);
   page.density = ReadDensity(tif);
   uint32_t icc_size = 0;
   void* icc_data = nullptr;
