@@ -340,6 +340,12 @@ std::vector<LayoutCase> Cases() {
        SetRowsPerStrip(10), ""},
       {"g4_four_strips_rps10", [] { return Bilevel(COMPRESSION_CCITTFAX4, 25); },
        SetRowsPerStrip(10), ""},
+      // Three strips of 40 rows: 34 to 49 rows make three strips, the first strip's data says
+      // which.
+      {"g4_strips_of_40_rps10", [] { return Bilevel(COMPRESSION_CCITTFAX4, 40); },
+       SetRowsPerStrip(10), ""},
+      {"deflate_strips_of_40_rps60", [] { return GrayRamp(COMPRESSION_ADOBE_DEFLATE, 40); },
+       SetRowsPerStrip(60), ""},
       // Surplus entries after the two real strips of 50 rows.
       {"deflate_duplicate_entry", [] { return Color(COMPRESSION_ADOBE_DEFLATE, 50); },
        AddStripEntry(1), ""},

@@ -95,13 +95,17 @@ Alpha ReadAlpha(TIFF* tif, const tiff_layout::RawDirectory& raw, const PageInfo&
 
 // Where the page's pixels are, when that differs from what its directory
 // states; a layout beyond repair refuses the page.
-void CheckLayout(TIFF* tif, const tiff_layout::RawDirectory& raw, uint64_t file_size,
-                 uint16_t compression, PageInfo* page) {
+void CheckLayout(const TiffFile& file, const tiff_layout::ByteSource& bytes,
+                 const tiff_layout::RawDirectory& raw, uint16_t compression, PageInfo* page) {
   // Old-style JPEG keeps its data where libtiff's own hacks find it.
   if (compression == COMPRESSION_OJPEG) return;
+  // Decoding a strip to see its height may make libtiff complain; that
+  // explains no later failure.
+  const TiffFile::Messages before = file.messages();
   try {
-    tiff_layout::PageLayout layout =
-        tiff_layout::ResolveLayout(raw, tiff_layout::GeometryOf(tif, raw), file_size);
+    tiff_layout::PageLayout layout = tiff_layout::ResolveLayout(
+        raw, tiff_layout::GeometryOf(file.tif(), raw, bytes), file.file_size());
+    file.RestoreMessages(before);
     if (!layout.repaired()) return;
     if (!page->tiled) page->rows_per_strip = layout.rows_per_strip;
     page->real_strips = std::move(layout);
@@ -182,7 +186,7 @@ PageInfo ReadPageInfo(const TiffFile& file) {
     throw ConvertError("a decoded row would need " + std::to_string(row_bytes) +
                        " bytes; refusing such a page");
   }
-  CheckLayout(tif, raw, file.file_size(), compression, &page);
+  CheckLayout(file, bytes, raw, compression, &page);
   page.density = ReadDensity(tif);
   uint32_t icc_size = 0;
   void* icc_data = nullptr;

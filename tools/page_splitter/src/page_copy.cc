@@ -65,7 +65,12 @@ tiff_layout::PageLayout ResolvePageLayout(const InputPage& in) {
   const tiff_layout::LibtiffByteSource bytes(in.tif, in.file_size);
   const tiff_layout::RawDirectory raw(bytes, in.tif);
   try {
-    return tiff_layout::ResolveLayout(raw, tiff_layout::GeometryOf(in.tif, raw), in.file_size);
+    tiff_layout::PageLayout layout =
+        tiff_layout::ResolveLayout(raw, tiff_layout::GeometryOf(in.tif, raw, bytes), in.file_size);
+    // Decoding a strip to see its height may make libtiff complain; that explains no later
+    // failure.
+    in.messages->Clear();
+    return layout;
   } catch (const tiff_layout::LayoutError& error) {
     throw SplitError(error.what());
   }

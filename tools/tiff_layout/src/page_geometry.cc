@@ -1,6 +1,7 @@
 #include "tiff_layout/page_geometry.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace halcyra::tiff_layout {
 namespace {
@@ -22,6 +23,33 @@ uint16_t ColorSamples(uint16_t photometric, uint16_t ink_set, uint16_t samples) 
     default:
       return samples;
   }
+}
+
+// Largest strip decoded to find its height.
+constexpr uint64_t kMaxProbeBytes = uint64_t{256} << 20;
+
+// Decodes the data twice, into buffers filled with different values: the last row was written
+// by the decoder exactly when both runs agree on it.
+bool DecodesRows(TIFF* tif, const ByteSource& file, uint64_t offset, uint64_t bytes,
+                 uint32_t rows) {
+  const uint64_t row_bytes = TIFFScanlineSize64(tif);
+  if (rows == 0 || row_bytes == 0 || bytes == 0 || bytes > kMaxProbeBytes ||
+      row_bytes * rows > kMaxProbeBytes) {
+    return false;
+  }
+  std::vector<uint8_t> raw(bytes);
+  if (!file.Read(offset, raw.data(), raw.size())) return false;
+  std::vector<uint8_t> last_rows[2];
+  std::vector<uint8_t> out(row_bytes * rows);
+  for (int run = 0; run < 2; ++run) {
+    std::fill(out.begin(), out.end(), run == 0 ? 0x00 : 0xFF);
+    if (!TIFFReadFromUserBuffer(tif, 0, raw.data(), static_cast<tmsize_t>(raw.size()), out.data(),
+                                static_cast<tmsize_t>(out.size()))) {
+      return false;
+    }
+    last_rows[run].assign(out.end() - static_cast<ptrdiff_t>(row_bytes), out.end());
+  }
+  return last_rows[0] == last_rows[1];
 }
 
 }  // namespace
@@ -49,7 +77,7 @@ uint16_t SamplesInUse(TIFF* tif, const RawDirectory& raw) {
   return static_cast<uint16_t>(std::min<int>(samples, color + (alpha ? 1 : 0)));
 }
 
-PageGeometry GeometryOf(TIFF* tif, const RawDirectory& raw) {
+PageGeometry GeometryOf(TIFF* tif, const RawDirectory& raw, const ByteSource& file) {
   PageGeometry geometry;
   uint16_t samples = 1;
   uint16_t planar = PLANARCONFIG_CONTIG;
@@ -67,6 +95,11 @@ PageGeometry GeometryOf(TIFF* tif, const RawDirectory& raw) {
     geometry.tile_bytes = TIFFTileSize64(tif);
   }
   geometry.strip_bytes = [tif](uint32_t rows) { return TIFFVStripSize64(tif, rows); };
+  geometry.decodes_rows = [tif, &file](uint64_t offset, uint64_t bytes, uint32_t rows) {
+    return DecodesRows(tif, file, offset, bytes, rows);
+  };
+  geometry.fax = compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTRLEW ||
+                 compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4;
   return geometry;
 }
 

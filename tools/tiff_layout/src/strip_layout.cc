@@ -38,6 +38,34 @@ bool SurplusIsJunk(const std::vector<uint64_t>& offsets, const std::vector<uint6
                     Str(stored_rows) + " nor any other strip height; refusing a garbled picture");
 }
 
+// The height of compressed strips, `per_plane` of them to a plane.
+uint64_t CompressedRowsPerStrip(uint64_t offset, uint64_t bytes, uint64_t per_plane,
+                                const PageGeometry& geometry, uint64_t stored_rows) {
+  const uint64_t height = geometry.height;
+  const uint64_t lowest = StripsPerPlane(height, per_plane);
+  // The tallest strips that still need `per_plane` of them.
+  const uint64_t highest = per_plane == 1 ? height : (height - 1) / (per_plane - 1);
+  if (lowest >= highest || !geometry.decodes_rows) return lowest;
+  // The most rows the first strip decodes to, searched up to one past the tallest height.
+  if (!geometry.decodes_rows(offset, bytes, static_cast<uint32_t>(lowest))) {
+    RefuseStripCount(stored_rows, per_plane * geometry.planes);
+  }
+  uint64_t good = lowest;
+  uint64_t bad = highest + 2;
+  while (bad - good > 1) {
+    const uint64_t middle = good + (bad - good) / 2;
+    if (geometry.decodes_rows(offset, bytes, static_cast<uint32_t>(middle))) {
+      good = middle;
+    } else {
+      bad = middle;
+    }
+  }
+  // A fax decoder fills one row past the strip's end before it stops.
+  if (geometry.fax && good > lowest) --good;
+  if (good > highest) RefuseStripCount(stored_rows, per_plane * geometry.planes);
+  return good;
+}
+
 // The strip height the `count` stored strips show, when RowsPerStrip disagrees with them.
 uint32_t RealRowsPerStrip(const std::vector<uint64_t>& offsets, const std::vector<uint64_t>& counts,
                           const PageGeometry& geometry, uint64_t stored_rows) {
@@ -52,9 +80,11 @@ uint32_t RealRowsPerStrip(const std::vector<uint64_t>& offsets, const std::vecto
     }
   }
   uint64_t rows = StripsPerPlane(geometry.height, per_plane);
-  // Uncompressed strips say exactly how many rows they hold; compressed ones are taken to be as
-  // tall as the strip count allows.
-  if (!geometry.compressed) {
+  // Uncompressed strips say exactly how many rows they hold; compressed ones are as tall as the
+  // strip count allows, and where it allows several heights the first strip is decoded to see.
+  if (geometry.compressed) {
+    rows = CompressedRowsPerStrip(offsets[0], counts[0], per_plane, geometry, stored_rows);
+  } else {
     const uint64_t row_bytes = geometry.strip_bytes(1);
     if (row_bytes == 0 || counts[0] % row_bytes != 0) RefuseStripCount(stored_rows, count);
     rows = counts[0] / row_bytes;
