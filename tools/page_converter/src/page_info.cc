@@ -93,6 +93,31 @@ Alpha ReadAlpha(TIFF* tif, const tiff_layout::RawDirectory& raw, const PageInfo&
   return Alpha::kNone;
 }
 
+// Whether libtiff's own strip table already is the repaired one (it reads
+// only the strips the page calls for, ignoring surplus entries), so that
+// libtiff's own reads are right.
+bool LibtiffReadsAlike(TIFF* tif, const tiff_layout::PageLayout& layout, uint32_t height) {
+  const bool tiled = TIFFIsTiled(tif) != 0;
+  if (tiled != layout.tiled) return false;
+  if (!tiled) {
+    uint32_t rows = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
+    if (std::min(rows == 0 ? height : rows, height) != layout.rows_per_strip) return false;
+  }
+  const uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  if (count != layout.chunks.size()) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    int error = 0;
+    // libtiff cannot read an empty plane's strips, even unused ones.
+    if (layout.chunks[i].bytes == 0) return false;
+    if (TIFFGetStrileOffsetWithErr(tif, i, &error) != layout.chunks[i].offset ||
+        TIFFGetStrileByteCountWithErr(tif, i, &error) != layout.chunks[i].bytes || error != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Where the page's pixels are, when that differs from what its directory
 // states; a layout beyond repair refuses the page.
 void CheckLayout(const TiffFile& file, const tiff_layout::ByteSource& bytes,
@@ -106,7 +131,7 @@ void CheckLayout(const TiffFile& file, const tiff_layout::ByteSource& bytes,
     tiff_layout::PageLayout layout = tiff_layout::ResolveLayout(
         raw, tiff_layout::GeometryOf(file.tif(), raw, bytes), file.file_size());
     file.RestoreMessages(before);
-    if (!layout.repaired()) return;
+    if (!layout.repaired() || LibtiffReadsAlike(file.tif(), layout, page->height)) return;
     if (!page->tiled) page->rows_per_strip = layout.rows_per_strip;
     page->real_strips = std::move(layout);
   } catch (const tiff_layout::LayoutError& error) {

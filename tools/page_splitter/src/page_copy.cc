@@ -95,7 +95,11 @@ void CopyPage(const InputPage& in, const std::string& path) {
   PageOutput out(path, OutputMode(in.tif));
   if (!decoded) {
     CopyLayoutTags(in.tif, out.tif());
-    if (!layout.tiled) TIFFSetField(out.tif(), TIFFTAG_ROWSPERSTRIP, layout.rows_per_strip);
+    // A sound page is copied by libtiff's table, which may have chopped one big uncompressed
+    // strip into smaller ones.
+    if (layout.repaired() && !layout.tiled) {
+      TIFFSetField(out.tif(), TIFFTAG_ROWSPERSTRIP, layout.rows_per_strip);
+    }
   }
   CopyDescriptiveTags(in.tif, out.tif(), decoded);
   // Placeholders, so that the directory keeps its size when the real offsets are set below.

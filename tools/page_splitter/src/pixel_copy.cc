@@ -81,18 +81,44 @@ void WriteBlankChunk(uint32_t index, PageOutput* out) {
   if (put < 0) out->Fail("cannot write an empty plane's data");
 }
 
+// The strips or tiles as libtiff reads them, for a page whose layout needed no repair.
+void CopyLibtiffTable(TIFF* in, uint64_t file_size, PageOutput* out) {
+  const bool tiled = TIFFIsTiled(in);
+  const char* kind = tiled ? "tile " : "strip ";
+  const uint32_t count = tiled ? TIFFNumberOfTiles(in) : TIFFNumberOfStrips(in);
+  std::vector<uint8_t> buffer;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t size = TIFFGetStrileByteCount(in, i);
+    if (size == 0 || size > file_size || size > static_cast<uint64_t>(kMaxSingleAllocation)) {
+      throw SplitError(kind + std::to_string(i) + " claims " + std::to_string(size) +
+                       " bytes, which the file cannot hold");
+    }
+    buffer.resize(size);
+    const tmsize_t want = static_cast<tmsize_t>(size);
+    const tmsize_t got = tiled ? TIFFReadRawTile(in, i, buffer.data(), want)
+                               : TIFFReadRawStrip(in, i, buffer.data(), want);
+    if (got != want) throw SplitError(std::string("cannot read ") + kind + std::to_string(i));
+    const tmsize_t put = tiled ? TIFFWriteRawTile(out->tif(), i, buffer.data(), want)
+                               : TIFFWriteRawStrip(out->tif(), i, buffer.data(), want);
+    if (put != want) out->Fail("cannot write the page's data");
+  }
+}
+
 }  // namespace
 
 void CopyRawData(TIFF* in, const tiff_layout::PageLayout& layout, uint64_t file_size,
                  PageOutput* out) {
   const bool tiled = layout.tiled;
   const char* kind = tiled ? "tile " : "strip ";
-  const uint64_t count = layout.chunks.size();
+  const uint64_t count = layout.repaired() ? layout.chunks.size()
+                         : tiled           ? TIFFNumberOfTiles(in)
+                                           : TIFFNumberOfStrips(in);
   const uint32_t expected = tiled ? TIFFNumberOfTiles(out->tif()) : TIFFNumberOfStrips(out->tif());
   if (count != expected) {
     throw SplitError("the page has " + std::to_string(count) + (tiled ? " tiles" : " strips") +
                      " where its size calls for " + std::to_string(expected));
   }
+  if (!layout.repaired()) return CopyLibtiffTable(in, file_size, out);
   const tiff_layout::LibtiffByteSource bytes(in, file_size);
   std::vector<uint8_t> buffer;
   for (uint32_t i = 0; i < count; ++i) {

@@ -10,10 +10,11 @@
 
 namespace halcyra::splitter {
 
-// Copies every strip or tile of `layout` (the current page's, as resolved) byte for byte, one at a
-// time, from the input file's own bytes. The output must carry the same layout tags, with the
-// layout's RowsPerStrip. A plane the picture does not use and the input holds no data for is
-// written as zeros, so the page file has no holes. Throws SplitError.
+// Copies every strip or tile of the current page byte for byte, one at a time. A repaired
+// `layout` (the current page's, as resolved) is copied from the input file's own bytes, and the
+// output must carry its RowsPerStrip; a plane the picture does not use and the input holds no
+// data for is written as zeros. A sound one is copied by libtiff's own table (the output carries
+// libtiff's RowsPerStrip). Either way the page file has no holes. Throws SplitError.
 void CopyRawData(TIFF* in, const tiff_layout::PageLayout& layout, uint64_t file_size,
                  PageOutput* out);
 

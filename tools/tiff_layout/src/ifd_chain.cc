@@ -21,6 +21,7 @@ IfdChain WalkIfdChain(const ByteSource& file) {
   IfdChain chain;
   uint8_t head[kTiffHeaderBytes] = {};
   const uint64_t size = file.Size();
+  if (size < 8) return chain;  // not even a classic header
   const size_t head_size = size < kTiffHeaderBytes ? static_cast<size_t>(size) : kTiffHeaderBytes;
   if (!file.Read(0, head, head_size)) return chain;
   const TiffHeader header = ParseTiffHeader(head, head_size);

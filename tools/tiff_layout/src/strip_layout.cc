@@ -1,6 +1,7 @@
 #include "tiff_layout/strip_layout.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace halcyra::tiff_layout {
 namespace {
@@ -24,13 +25,22 @@ void Note(std::string* repair, const std::string& what) {
 // uses. libtiff reads the first `expected` and ignores them.
 bool SurplusIsJunk(const std::vector<uint64_t>& offsets, const std::vector<uint64_t>& counts,
                    uint64_t expected) {
+  const std::unordered_set<uint64_t> used(offsets.begin(),
+                                          offsets.begin() + static_cast<ptrdiff_t>(expected));
   for (uint64_t i = expected; i < offsets.size(); ++i) {
-    if (offsets[i] == 0 || counts[i] == 0) continue;
-    bool repeated = false;
-    for (uint64_t j = 0; j < expected && !repeated; ++j) repeated = offsets[j] == offsets[i];
-    if (!repeated) return false;
+    if (offsets[i] != 0 && counts[i] != 0 && used.count(offsets[i]) == 0) return false;
   }
   return true;
+}
+
+// Where the data at `offset` must end: at the next strip's start or the end of the file.
+uint64_t NextOffsetOrEnd(const std::vector<uint64_t>& offsets, uint64_t offset,
+                         uint64_t file_size) {
+  uint64_t end = file_size;
+  for (const uint64_t other : offsets) {
+    if (other > offset && other < end) end = other;
+  }
+  return end;
 }
 
 [[noreturn]] void RefuseStripCount(uint64_t stored_rows, uint64_t count) {
@@ -110,7 +120,8 @@ PageLayout ResolveLayout(const RawDirectory& raw, const PageGeometry& geometry,
   std::vector<uint64_t> offsets = raw.Integers(offsets_tag, kMaxChunks);
   if (offsets.size() != stored) throw LayoutError("the page's " + kind + " offsets are unreadable");
   std::vector<uint64_t> counts;
-  if (raw.Has(counts_tag)) {
+  const bool has_counts = raw.Has(counts_tag);
+  if (has_counts) {
     counts = raw.Integers(counts_tag, kMaxChunks);
     if (counts.size() != raw.Count(counts_tag)) {
       throw LayoutError("the page's " + kind + " byte counts are unreadable");
@@ -177,8 +188,13 @@ PageLayout ResolveLayout(const RawDirectory& raw, const PageGeometry& geometry,
     if (offset >= file_size)
       throw LayoutError("truncated: " + name + " lies past the end of the file");
     bool estimated = false;
-    if (bytes == 0) {
-      if (geometry.compressed) throw LayoutError(name + " has no byte count");
+    if (bytes == 0 && geometry.compressed) {
+      // Some writers leave the byte counts of a one-strip page out; the data then runs to the
+      // next plane's strip or the end of the file, as libtiff estimates it.
+      if (has_counts || per_plane > 1) throw LayoutError(name + " has no byte count");
+      bytes = NextOffsetOrEnd(offsets, offset, file_size) - offset;
+      Note(&layout.repair, "missing byte counts estimated from the offsets");
+    } else if (bytes == 0) {
       bytes = needed;
       estimated = true;
       Note(&layout.repair, "a byte count of 0 read as the " + kind + "'s size");
