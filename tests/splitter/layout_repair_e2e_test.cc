@@ -63,7 +63,8 @@ class RawTiff {
 
   void Set(int directory, uint16_t tag, const std::vector<uint64_t>& values) {
     const size_t entry = Entry(directory, tag);
-    const bool table = tag == TIFFTAG_STRIPOFFSETS || tag == TIFFTAG_STRIPBYTECOUNTS;
+    const bool table = tag == TIFFTAG_STRIPOFFSETS || tag == TIFFTAG_STRIPBYTECOUNTS ||
+                       tag == TIFFTAG_TILEOFFSETS || tag == TIFFTAG_TILEBYTECOUNTS;
     const bool small =
         std::all_of(values.begin(), values.end(), [](uint64_t v) { return v <= 0xFFFF; });
     const uint16_t type = table   ? (big_tiff_ ? TIFF_LONG8 : TIFF_LONG)
@@ -274,11 +275,11 @@ Damage AddStripEntry(int copy) {
   };
 }
 
-Damage SetByteCount(int strip, uint64_t value) {
-  return [strip, value](RawTiff& tiff, int d) {
-    std::vector<uint64_t> counts = tiff.Values(d, TIFFTAG_STRIPBYTECOUNTS);
+Damage SetByteCount(int strip, uint64_t value, uint16_t tag = TIFFTAG_STRIPBYTECOUNTS) {
+  return [strip, value, tag](RawTiff& tiff, int d) {
+    std::vector<uint64_t> counts = tiff.Values(d, tag);
     counts.at(strip < 0 ? counts.size() + strip : strip) = value;
-    tiff.Set(d, TIFFTAG_STRIPBYTECOUNTS, counts);
+    tiff.Set(d, tag, counts);
   };
 }
 
@@ -355,6 +356,13 @@ std::vector<LayoutCase> Cases() {
       {"zero_byte_count", [] { return GrayRamp(COMPRESSION_NONE, 25); }, SetByteCount(2, 0), ""},
       {"zero_byte_count_one_strip", [] { return Color(COMPRESSION_NONE, 100); }, SetByteCount(0, 0),
        ""},
+      {"tile_zero_byte_count",
+       [] {
+         PageRecipe recipe = Color(COMPRESSION_NONE, 100);
+         recipe.tile_side = 16;
+         return recipe;
+       },
+       SetByteCount(3, 0, TIFFTAG_TILEBYTECOUNTS), ""},
       {"last_byte_count_overstated_none", [] { return GrayRamp(COMPRESSION_NONE, 25); },
        OverstateLastByteCount(), ""},
       {"last_byte_count_overstated_deflate", [] { return Color(COMPRESSION_ADOBE_DEFLATE, 25); },
