@@ -177,21 +177,21 @@ PageLayout ResolveLayout(const RawDirectory& raw, const PageGeometry& geometry,
             std::min<uint64_t>(layout.rows_per_strip, geometry.height - first_row)));
       }
     }
-    const std::string name = kind + " " + Str(i);
+    const auto name = [&kind, i] { return kind + " " + Str(i); };
     uint64_t offset = offsets[i];
     uint64_t bytes = counts[i];
     if (plane >= geometry.planes_in_use && (offset == 0 || bytes == 0)) {
       Note(&layout.repair, "an unused plane has no data");
       continue;  // stays {0, 0}
     }
-    if (offset == 0) throw LayoutError(name + " has no data (offset 0)");
+    if (offset == 0) throw LayoutError(name() + " has no data (offset 0)");
     if (offset >= file_size)
-      throw LayoutError("truncated: " + name + " lies past the end of the file");
+      throw LayoutError("truncated: " + name() + " lies past the end of the file");
     bool estimated = false;
     if (bytes == 0 && geometry.compressed) {
       // Some writers leave the byte counts of a one-strip page out; the data then runs to the
       // next plane's strip or the end of the file, as libtiff estimates it.
-      if (has_counts || per_plane > 1) throw LayoutError(name + " has no byte count");
+      if (has_counts || per_plane > 1) throw LayoutError(name() + " has no byte count");
       bytes = NextOffsetOrEnd(offsets, offset, file_size) - offset;
       Note(&layout.repair, "missing byte counts estimated from the offsets");
     } else if (bytes == 0) {
@@ -205,8 +205,8 @@ PageLayout ResolveLayout(const RawDirectory& raw, const PageGeometry& geometry,
       Note(&layout.repair, "a byte count running past the end of the file cut at its end");
     }
     if (bytes < needed) {
-      if (estimated) throw LayoutError("truncated: " + name + " runs past the end of the file");
-      throw LayoutError(name + " holds " + Str(bytes) + " bytes where its pixels need " +
+      if (estimated) throw LayoutError("truncated: " + name() + " runs past the end of the file");
+      throw LayoutError(name() + " holds " + Str(bytes) + " bytes where its pixels need " +
                         Str(needed) + "; the page is larger than its data");
     }
     layout.chunks[i] = {offset, bytes};
