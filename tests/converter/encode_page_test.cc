@@ -96,9 +96,11 @@ TEST(EncodePageTest, RefusesRowsTooLargeToAllocate) {
 }
 
 TEST(EncodePageTest, RefusesTilesTooLargeToAllocate) {
-  // One 16384 x 8192 RGB tile (400 MB decoded) over a 100 x 100 page.
+  // One 16384 x 8192 RGB tile (400 MB decoded) over a 100 x 100 page;
+  // compressed, so that its 64 bytes could hold it.
   const std::vector<uint8_t> tiff =
       testing::HandMadeTiff({{TIFFTAG_IMAGEWIDTH, TIFF_LONG, 100},
+                             {TIFFTAG_COMPRESSION, TIFF_SHORT, COMPRESSION_ADOBE_DEFLATE},
                              {TIFFTAG_IMAGELENGTH, TIFF_LONG, 100},
                              {TIFFTAG_BITSPERSAMPLE, TIFF_SHORT, 8},
                              {TIFFTAG_SAMPLESPERPIXEL, TIFF_SHORT, 3},

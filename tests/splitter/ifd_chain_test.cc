@@ -1,16 +1,16 @@
 // The raw walk of the page chain: both byte orders, classic and BigTIFF, and the ways a chain
 // goes wrong.
-#include "ifd_chain.h"
+#include "tiff_layout/ifd_chain.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-namespace halcyra::splitter {
+namespace halcyra::tiff_layout {
 namespace {
 
-class MemoryReader : public ByteReader {
+class MemoryReader : public ByteSource {
  public:
   explicit MemoryReader(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
   bool Read(uint64_t offset, void* buffer, size_t size) const override {
@@ -139,4 +139,4 @@ TEST(IfdChain, DirectoryCutOffBeforeItsNextPointerIsABreak) {
 }
 
 }  // namespace
-}  // namespace halcyra::splitter
+}  // namespace halcyra::tiff_layout

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "convert_error.h"
-#include "raw_directory.h"
+#include "tiff_layout/byte_source.h"
 
 namespace halcyra::converter {
 namespace {
@@ -73,9 +73,31 @@ void BandReader::Read(uint32_t band) {
   }
 }
 
+void BandReader::ReadRealChunk(uint32_t index, uint32_t own, uint8_t* out, size_t size) {
+  TIFF* tif = file_.tif();
+  const tiff_layout::Chunk& chunk = page_.real_strips->chunks[index];
+  const char* kind = page_.tiled ? "tile " : "strip ";
+  if (chunk.bytes == 0) {
+    std::memset(out, 0, size);
+    return;
+  }
+  if (chunk.bytes > kMaxTileRowBytes) {
+    throw ConvertError(kind + std::to_string(index) + " is too large to decode");
+  }
+  raw_.resize(static_cast<size_t>(chunk.bytes));
+  const tiff_layout::LibtiffByteSource bytes(tif, file_.file_size());
+  if (!bytes.Read(chunk.offset, raw_.data(), raw_.size())) {
+    file_.Fail("cannot read " + (kind + std::to_string(index)));
+  }
+  if (own >= (page_.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif)) ||
+      !TIFFReadFromUserBuffer(tif, own, raw_.data(), static_cast<tmsize_t>(raw_.size()), out,
+                              static_cast<tmsize_t>(size))) {
+    file_.Fail("cannot decode " + (kind + std::to_string(index)));
+  }
+}
+
 void BandReader::ReadRealStrip(uint32_t band) {
   TIFF* tif = file_.tif();
-  const StripTable& table = *page_.real_strips;
   // libtiff decodes with its own idea of the layout: pass a strip of the
   // right plane in it, so that the codec and predictor set up for that plane.
   uint32_t own_rows = 0;
@@ -83,28 +105,12 @@ void BandReader::ReadRealStrip(uint32_t band) {
   if (own_rows == 0 || own_rows > page_.height) own_rows = page_.height;
   const uint32_t own_per_plane = (page_.height + own_rows - 1) / own_rows;
   const uint32_t first_row = band * band_rows_;
-  const tmsize_t wanted = static_cast<tmsize_t>(size_t{band_height(band)} * row_bytes_);
+  const size_t wanted = size_t{band_height(band)} * row_bytes_;
   for (int plane = 0; plane < plane_count_; ++plane) {
     const uint32_t strip = band + static_cast<uint32_t>(plane) * band_count_;
-    const uint64_t offset = table.offsets[strip];
-    const uint64_t bytes = table.byte_counts[strip];
-    // An empty buffer would make libtiff look for the strip in its own table.
-    if (bytes == 0 || offset > file_.file_size() || bytes > file_.file_size() - offset ||
-        bytes > kMaxTileRowBytes) {
-      throw ConvertError("strip " + std::to_string(strip) + " is empty, too large or runs past " +
-                         "the end of the file");
-    }
-    raw_.resize(static_cast<size_t>(bytes));
-    if (!ReadFileBytes(tif, offset, raw_.data(), raw_.size())) {
-      file_.Fail("cannot read strip " + std::to_string(strip));
-    }
     const uint32_t own_strip = static_cast<uint32_t>(plane) * own_per_plane +
                                std::min(first_row / own_rows, own_per_plane - 1);
-    if (own_strip >= TIFFNumberOfStrips(tif) ||
-        !TIFFReadFromUserBuffer(tif, own_strip, raw_.data(), static_cast<tmsize_t>(raw_.size()),
-                                planes_[plane].data(), wanted)) {
-      file_.Fail("cannot decode strip " + std::to_string(strip));
-    }
+    ReadRealChunk(strip, own_strip, planes_[plane].data(), wanted);
   }
 }
 
@@ -130,7 +136,10 @@ void BandReader::ReadTileRow(uint32_t band) {
   for (int plane = 0; plane < plane_count_; ++plane) {
     for (uint32_t x = 0; x < page_.width; x += page_.tile_width) {
       const uint32_t tile = TIFFComputeTile(tif, x, y, 0, static_cast<uint16_t>(plane));
-      if (TIFFReadEncodedTile(tif, tile, tile_.data(), static_cast<tmsize_t>(tile_.size())) < 0) {
+      if (page_.real_strips) {
+        ReadRealChunk(tile, tile, tile_.data(), tile_.size());
+      } else if (TIFFReadEncodedTile(tif, tile, tile_.data(), static_cast<tmsize_t>(tile_.size())) <
+                 0) {
         file_.Fail("cannot decode tile " + std::to_string(tile));
       }
       const size_t offset = static_cast<size_t>(bits_per_pixel * x / 8);

@@ -30,6 +30,10 @@ class BandReader {
   void ReadStrip(uint32_t band);
   // From the page's real strip table, decoded by libtiff from our buffer.
   void ReadRealStrip(uint32_t band);
+  // Strip or tile `index` of the real table into `out` (`size` bytes), decoded
+  // by libtiff as its own strip or tile `own`. An unused plane with no data
+  // reads as zeros.
+  void ReadRealChunk(uint32_t index, uint32_t own, uint8_t* out, size_t size);
   void ReadTileRow(uint32_t band);
 
   const TiffFile& file_;
@@ -41,7 +45,7 @@ class BandReader {
   bool by_scanline_ = false;
   std::vector<std::vector<uint8_t>> planes_;
   std::vector<uint8_t> tile_;
-  std::vector<uint8_t> raw_;  // one stored strip, for ReadRealStrip
+  std::vector<uint8_t> raw_;  // one stored strip or tile, for ReadRealChunk
 };
 
 }  // namespace halcyra::converter

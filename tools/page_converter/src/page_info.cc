@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "convert_error.h"
-#include "raw_directory.h"
+#include "tiff_layout/byte_source.h"
+#include "tiff_layout/raw_directory.h"
 
 namespace halcyra::converter {
 namespace {
@@ -76,14 +78,13 @@ Density ReadDensity(TIFF* tif) {
   return density;
 }
 
-Alpha ReadAlpha(TIFF* tif, const PageInfo& page) {
+Alpha ReadAlpha(TIFF* tif, const tiff_layout::RawDirectory& raw, const PageInfo& page) {
   uint16_t count = 0;
   uint16_t* kinds = nullptr;
   if (page.samples <= page.color_channels) return Alpha::kNone;
   // RGB with a fourth sample and no ExtraSamples tag (libtiff then calls it
   // unspecified) is taken as alpha, as other readers do.
-  if (page.photometric == PHOTOMETRIC_RGB && page.samples == 4 &&
-      !RawDirectory(tif).Has(TIFFTAG_EXTRASAMPLES)) {
+  if (page.photometric == PHOTOMETRIC_RGB && page.samples == 4 && !raw.Has(TIFFTAG_EXTRASAMPLES)) {
     return Alpha::kUnassociated;
   }
   if (!TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &count, &kinds) || count == 0) return Alpha::kNone;
@@ -92,22 +93,58 @@ Alpha ReadAlpha(TIFF* tif, const PageInfo& page) {
   return Alpha::kNone;
 }
 
-// The real strip layout when the stored RowsPerStrip cannot be true.
-void CheckStrips(TIFF* tif, uint16_t compression, PageInfo* page) {
-  if (page->tiled || compression == COMPRESSION_OJPEG) return;
-  StripGeometry geometry;
-  geometry.height = page->height;
-  geometry.planes = page->separate_planes ? page->samples : 1;
-  geometry.row_bytes = static_cast<uint64_t>(std::max<int64_t>(0, TIFFScanlineSize64(tif)));
-  geometry.compressed = compression != COMPRESSION_NONE;
-  page->real_strips = FindRealStrips(tif, geometry);
-  if (page->real_strips) page->rows_per_strip = page->real_strips->rows_per_strip;
+// Whether libtiff's own strip table already is the repaired one (it reads
+// only the strips the page calls for, ignoring surplus entries), so that
+// libtiff's own reads are right.
+bool LibtiffReadsAlike(TIFF* tif, const tiff_layout::PageLayout& layout, uint32_t height) {
+  const bool tiled = TIFFIsTiled(tif) != 0;
+  if (tiled != layout.tiled) return false;
+  if (!tiled) {
+    uint32_t rows = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
+    if (std::min(rows == 0 ? height : rows, height) != layout.rows_per_strip) return false;
+  }
+  const uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  if (count != layout.chunks.size()) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    int error = 0;
+    // libtiff cannot read an empty plane's strips, even unused ones.
+    if (layout.chunks[i].bytes == 0) return false;
+    if (TIFFGetStrileOffsetWithErr(tif, i, &error) != layout.chunks[i].offset ||
+        TIFFGetStrileByteCountWithErr(tif, i, &error) != layout.chunks[i].bytes || error != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Where the page's pixels are, when that differs from what its directory
+// states; a layout beyond repair refuses the page.
+void CheckLayout(const TiffFile& file, const tiff_layout::ByteSource& bytes,
+                 const tiff_layout::RawDirectory& raw, uint16_t compression, PageInfo* page) {
+  // Old-style JPEG keeps its data where libtiff's own hacks find it.
+  if (compression == COMPRESSION_OJPEG) return;
+  // Decoding a strip to see its height may make libtiff complain; that
+  // explains no later failure.
+  const TiffFile::Messages before = file.messages();
+  try {
+    tiff_layout::PageLayout layout = tiff_layout::ResolveLayout(
+        raw, tiff_layout::GeometryOf(file.tif(), raw, bytes), file.file_size());
+    file.RestoreMessages(before);
+    if (!layout.repaired() || LibtiffReadsAlike(file.tif(), layout, page->height)) return;
+    if (!page->tiled) page->rows_per_strip = layout.rows_per_strip;
+    page->real_strips = std::move(layout);
+  } catch (const tiff_layout::LayoutError& error) {
+    throw ConvertError(error.what());
+  }
 }
 
 }  // namespace
 
 PageInfo ReadPageInfo(const TiffFile& file) {
   TIFF* tif = file.tif();
+  const tiff_layout::LibtiffByteSource bytes(tif, file.file_size());
+  const tiff_layout::RawDirectory raw(bytes, tif);
   PageInfo page;
   uint16_t compression = COMPRESSION_NONE;
   uint16_t planar = PLANARCONFIG_CONTIG;
@@ -158,7 +195,7 @@ PageInfo ReadPageInfo(const TiffFile& file) {
   }
   page.color_channels = ColorChannels(page.photometric, ink_set);
   page.lab = IsLab(page.photometric);
-  page.alpha = ReadAlpha(tif, page);
+  page.alpha = ReadAlpha(tif, raw, page);
   page.use_rgba = !OwnUnpackingCovers(page, compression);
   const bool gray = page.photometric == PHOTOMETRIC_MINISBLACK ||
                     page.photometric == PHOTOMETRIC_MINISWHITE ||
@@ -174,7 +211,7 @@ PageInfo ReadPageInfo(const TiffFile& file) {
     throw ConvertError("a decoded row would need " + std::to_string(row_bytes) +
                        " bytes; refusing such a page");
   }
-  CheckStrips(tif, compression, &page);
+  CheckLayout(file, bytes, raw, compression, &page);
   page.density = ReadDensity(tif);
   uint32_t icc_size = 0;
   void* icc_data = nullptr;

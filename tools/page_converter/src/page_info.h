@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "strip_layout.h"
 #include "tiff_file.h"
+#include "tiff_layout/strip_layout.h"
 
 namespace halcyra::converter {
 
@@ -32,9 +32,11 @@ struct PageInfo {
   uint32_t tile_width = 0;
   uint32_t tile_height = 0;
   uint32_t rows_per_strip = 0;
-  // Set when the stored RowsPerStrip cannot be true; then rows_per_strip is
-  // the real one and strips are read from this table, not libtiff's.
-  std::optional<StripTable> real_strips;
+  // Set when the page's stored layout needed repair (a wrong RowsPerStrip,
+  // surplus entries, a missing or overlong byte count...); then
+  // rows_per_strip is the real one and strips or tiles are read from this
+  // table, not libtiff's.
+  std::optional<tiff_layout::PageLayout> real_strips;
   uint16_t orientation = 1;
   bool use_rgba = false;   // layout our own unpacking does not cover
   bool lab = false;        // CIELab, ICCLab or ITULab

@@ -14,9 +14,8 @@ constexpr uint64_t kMaxRasterBytes = uint64_t{16} << 20;
 
 RgbaSource::RgbaSource(const TiffFile& file, const PageInfo& page) : file_(file), page_(page) {
   if (page.real_strips) {
-    throw ConvertError(
-        "the page's RowsPerStrip is wrong and this kind of page cannot be read "
-        "from its real strips");
+    throw ConvertError("the page's layout needs repair (" + page.real_strips->repair +
+                       ") and this kind of page cannot be read from its real strips");
   }
   char message[1024] = {};
   if (!TIFFRGBAImageOK(file.tif(), message) ||

@@ -5,14 +5,18 @@
 #include <cstdint>
 #include <string>
 
-#include "ifd_chain.h"
 #include "libtiff_messages.h"
+#include "tiff_layout/byte_source.h"
+#include "tiff_layout/ifd_chain.h"
 
 namespace halcyra::splitter {
 
+using tiff_layout::IfdChain;
+using tiff_layout::WalkIfdChain;
+
 // The input, open twice: as raw bytes for the chain walk, and through libtiff (header only;
 // pages are read by their offsets) with its messages kept here.
-class InputFile : public ByteReader {
+class InputFile : public tiff_layout::ByteSource {
  public:
   // Throws SplitError with libtiff's (or the system's) reason.
   explicit InputFile(const std::string& path);

@@ -4,6 +4,9 @@
 #include "pixel_copy.h"
 #include "split_error.h"
 #include "tag_copy.h"
+#include "tiff_layout/byte_source.h"
+#include "tiff_layout/raw_directory.h"
+#include "tiff_layout/strip_layout.h"
 
 namespace halcyra::splitter {
 namespace {
@@ -56,20 +59,48 @@ uint64_t WriteMetadataDirectory(const InputPage& in, uint64_t offset, bool gps, 
   return written;
 }
 
+// Where the page's pixels are, repaired as the page converter repairs them; a layout beyond
+// repair fails the page.
+tiff_layout::PageLayout ResolvePageLayout(const InputPage& in) {
+  const tiff_layout::LibtiffByteSource bytes(in.tif, in.file_size);
+  const tiff_layout::RawDirectory raw(bytes, in.tif);
+  try {
+    tiff_layout::PageLayout layout =
+        tiff_layout::ResolveLayout(raw, tiff_layout::GeometryOf(in.tif, raw, bytes), in.file_size);
+    // Decoding a strip to see its height may make libtiff complain; that explains no later
+    // failure.
+    in.messages->Clear();
+    return layout;
+  } catch (const tiff_layout::LayoutError& error) {
+    throw SplitError(error.what());
+  }
+}
+
 }  // namespace
 
 void CopyPage(const InputPage& in, const std::string& path) {
   ReadPageDirectory(in);
   const MetadataDirectories metadata = ProbeMetadataDirectories(in);
-  // What libtiff said about the directory and its metadata is no reason for a later failure.
+  // What libtiff said about the directory and its metadata is no reason for a later failure: its
+  // complaints about the strip table are answered by resolving the layout from the raw directory.
   in.messages->Clear();
   uint16_t compression = COMPRESSION_NONE;
   TIFFGetFieldDefaulted(in.tif, TIFFTAG_COMPRESSION, &compression);
   // libtiff reads old-style JPEG but cannot write it, not even raw.
   const bool decoded = compression == COMPRESSION_OJPEG;
+  // libtiff's own strip table may be padded, cut or chopped; the page file gets the real one.
+  tiff_layout::PageLayout layout;
+  if (!decoded) layout = ResolvePageLayout(in);
 
   PageOutput out(path, OutputMode(in.tif));
-  if (!decoded) CopyLayoutTags(in.tif, out.tif());
+  if (!decoded) {
+    CopyLayoutTags(in.tif, out.tif());
+    // A sound page is copied by libtiff's table, which may have chopped one big uncompressed
+    // strip into smaller ones.
+    if (layout.repaired() && !layout.tiled) {
+      TIFFSetField(out.tif(), TIFFTAG_ROWSPERSTRIP, layout.rows_per_strip);
+    }
+  }
   CopyDescriptiveTags(in.tif, out.tif(), decoded);
   // Placeholders, so that the directory keeps its size when the real offsets are set below.
   if (metadata.exif != 0) TIFFSetField(out.tif(), TIFFTAG_EXIFIFD, uint64_t{0});
@@ -78,7 +109,7 @@ void CopyPage(const InputPage& in, const std::string& path) {
   if (decoded) {
     CopyDecodedData(in.tif, *in.messages, &out);
   } else {
-    CopyRawData(in.tif, *in.messages, in.file_size, &out);
+    CopyRawData(in.tif, layout, in.file_size, &out);
   }
   if (!TIFFWriteDirectory(out.tif())) out.Fail("cannot write the page's directory");
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "split_error.h"
+#include "tiff_layout/byte_source.h"
 
 namespace halcyra::splitter {
 namespace {
@@ -53,33 +54,88 @@ uint32_t BandRows(TIFF* in, uint32_t width, uint32_t height) {
   return std::min(rows, height);
 }
 
-}  // namespace
-
-void CopyRawData(TIFF* in, const LibtiffMessages& in_messages, uint64_t file_size,
-                 PageOutput* out) {
-  const bool tiled = TIFFIsTiled(in);
-  const uint32_t count = tiled ? TIFFNumberOfTiles(in) : TIFFNumberOfStrips(in);
-  const uint32_t expected = tiled ? TIFFNumberOfTiles(out->tif()) : TIFFNumberOfStrips(out->tif());
-  if (count != expected) {
-    throw SplitError("the page has " + std::to_string(count) + (tiled ? " tiles" : " strips") +
-                     " where its size calls for " + std::to_string(expected));
+// Encodes a strip or tile of zeros, for a plane the input holds no data for.
+void WriteBlankChunk(uint32_t index, PageOutput* out) {
+  TIFF* tif = out->tif();
+  uint64_t size = 0;
+  if (TIFFIsTiled(tif)) {
+    size = TIFFTileSize64(tif);
+  } else {
+    uint32_t height = 0;
+    uint32_t rows = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows);
+    rows = std::max<uint32_t>(1, std::min(rows, height));
+    const uint32_t per_plane = (height + rows - 1) / rows;
+    const uint32_t first_row = (index % per_plane) * rows;
+    size = TIFFVStripSize64(tif, std::min(rows, height - first_row));
   }
+  if (size == 0 || size > static_cast<uint64_t>(kMaxSingleAllocation)) {
+    throw SplitError("cannot size an empty plane's data");
+  }
+  std::vector<uint8_t> zeros(size, 0);
+  const tmsize_t put =
+      TIFFIsTiled(tif)
+          ? TIFFWriteEncodedTile(tif, index, zeros.data(), static_cast<tmsize_t>(size))
+          : TIFFWriteEncodedStrip(tif, index, zeros.data(), static_cast<tmsize_t>(size));
+  if (put < 0) out->Fail("cannot write an empty plane's data");
+}
+
+// The strips or tiles as libtiff reads them, for a page whose layout needed no repair.
+void CopyLibtiffTable(TIFF* in, uint64_t file_size, PageOutput* out) {
+  const bool tiled = TIFFIsTiled(in);
+  const char* kind = tiled ? "tile " : "strip ";
+  const uint32_t count = tiled ? TIFFNumberOfTiles(in) : TIFFNumberOfStrips(in);
   std::vector<uint8_t> buffer;
   for (uint32_t i = 0; i < count; ++i) {
     const uint64_t size = TIFFGetStrileByteCount(in, i);
-    if (size == 0) continue;  // a missing strip stays missing
-    if (size > file_size || size > static_cast<uint64_t>(kMaxSingleAllocation)) {
-      throw SplitError((tiled ? "tile " : "strip ") + std::to_string(i) + " claims " +
-                       std::to_string(size) + " bytes, more than the file holds");
+    if (size == 0 || size > file_size || size > static_cast<uint64_t>(kMaxSingleAllocation)) {
+      throw SplitError(kind + std::to_string(i) + " claims " + std::to_string(size) +
+                       " bytes, which the file cannot hold");
     }
     buffer.resize(size);
     const tmsize_t want = static_cast<tmsize_t>(size);
     const tmsize_t got = tiled ? TIFFReadRawTile(in, i, buffer.data(), want)
                                : TIFFReadRawStrip(in, i, buffer.data(), want);
-    if (got != want) {
-      FailInput(in_messages,
-                std::string("cannot read ") + (tiled ? "tile " : "strip ") + std::to_string(i));
+    if (got != want) throw SplitError(std::string("cannot read ") + kind + std::to_string(i));
+    const tmsize_t put = tiled ? TIFFWriteRawTile(out->tif(), i, buffer.data(), want)
+                               : TIFFWriteRawStrip(out->tif(), i, buffer.data(), want);
+    if (put != want) out->Fail("cannot write the page's data");
+  }
+}
+
+}  // namespace
+
+void CopyRawData(TIFF* in, const tiff_layout::PageLayout& layout, uint64_t file_size,
+                 PageOutput* out) {
+  const bool tiled = layout.tiled;
+  const char* kind = tiled ? "tile " : "strip ";
+  const uint64_t count = layout.repaired() ? layout.chunks.size()
+                         : tiled           ? TIFFNumberOfTiles(in)
+                                           : TIFFNumberOfStrips(in);
+  const uint32_t expected = tiled ? TIFFNumberOfTiles(out->tif()) : TIFFNumberOfStrips(out->tif());
+  if (count != expected) {
+    throw SplitError("the page has " + std::to_string(count) + (tiled ? " tiles" : " strips") +
+                     " where its size calls for " + std::to_string(expected));
+  }
+  if (!layout.repaired()) return CopyLibtiffTable(in, file_size, out);
+  const tiff_layout::LibtiffByteSource bytes(in, file_size);
+  std::vector<uint8_t> buffer;
+  for (uint32_t i = 0; i < count; ++i) {
+    const tiff_layout::Chunk& chunk = layout.chunks[i];
+    if (chunk.bytes == 0) {
+      WriteBlankChunk(i, out);
+      continue;
     }
+    if (chunk.bytes > static_cast<uint64_t>(kMaxSingleAllocation)) {
+      throw SplitError(kind + std::to_string(i) + " claims " + std::to_string(chunk.bytes) +
+                       " bytes, more than a page may hold");
+    }
+    buffer.resize(chunk.bytes);
+    if (!bytes.Read(chunk.offset, buffer.data(), buffer.size())) {
+      throw SplitError(std::string("cannot read ") + kind + std::to_string(i));
+    }
+    const tmsize_t want = static_cast<tmsize_t>(chunk.bytes);
     const tmsize_t put = tiled ? TIFFWriteRawTile(out->tif(), i, buffer.data(), want)
                                : TIFFWriteRawStrip(out->tif(), i, buffer.data(), want);
     if (put != want) out->Fail("cannot write the page's data");

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
-namespace halcyra::splitter {
+#include "tiff_layout/byte_source.h"
+
+namespace halcyra::tiff_layout {
 
 // The top-level directories of a TIFF file, found from the raw bytes.
 struct IfdChain {
@@ -14,18 +16,10 @@ struct IfdChain {
   std::string break_reason;
 };
 
-// Reads `size` bytes at `offset`; false when they are not all there.
-class ByteReader {
- public:
-  virtual ~ByteReader() = default;
-  virtual bool Read(uint64_t offset, void* buffer, size_t size) const = 0;
-  virtual uint64_t Size() const = 0;
-};
-
 // Walks the chain from the header: for each directory the entry count, then (past the entries)
 // the next-directory offset. Classic TIFF and BigTIFF, either byte order. A directory whose
 // entries run past the end of the file is kept (reading it will fail) and ends the walk; so do
 // loops. Returns no offsets when the header is not a TIFF header or its first offset is bad.
-IfdChain WalkIfdChain(const ByteReader& file);
+IfdChain WalkIfdChain(const ByteSource& file);
 
-}  // namespace halcyra::splitter
+}  // namespace halcyra::tiff_layout

@@ -1,0 +1,217 @@
+#include "tiff_layout/strip_layout.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace halcyra::tiff_layout {
+namespace {
+
+// More strips or tiles than this in one page is not a page we read.
+constexpr uint64_t kMaxChunks = uint64_t{1} << 24;
+
+uint64_t StripsPerPlane(uint64_t height, uint64_t rows_per_strip) {
+  return (height + rows_per_strip - 1) / rows_per_strip;
+}
+
+std::string Str(uint64_t value) { return std::to_string(value); }
+
+void Note(std::string* repair, const std::string& what) {
+  if (repair->find(what) != std::string::npos) return;
+  if (!repair->empty()) *repair += "; ";
+  *repair += what;
+}
+
+// Whether the entries from `expected` on are mere surplus: zero, or repeating an entry the page
+// uses. libtiff reads the first `expected` and ignores them.
+bool SurplusIsJunk(const std::vector<uint64_t>& offsets, const std::vector<uint64_t>& counts,
+                   uint64_t expected) {
+  const std::unordered_set<uint64_t> used(offsets.begin(),
+                                          offsets.begin() + static_cast<ptrdiff_t>(expected));
+  for (uint64_t i = expected; i < offsets.size(); ++i) {
+    if (offsets[i] != 0 && counts[i] != 0 && used.count(offsets[i]) == 0) return false;
+  }
+  return true;
+}
+
+// Where the data at `offset` must end: at the next strip's start or the end of the file.
+uint64_t NextOffsetOrEnd(const std::vector<uint64_t>& offsets, uint64_t offset,
+                         uint64_t file_size) {
+  uint64_t end = file_size;
+  for (const uint64_t other : offsets) {
+    if (other > offset && other < end) end = other;
+  }
+  return end;
+}
+
+[[noreturn]] void RefuseStripCount(uint64_t stored_rows, uint64_t count) {
+  throw LayoutError("the page's " + Str(count) + " strips fit neither its RowsPerStrip of " +
+                    Str(stored_rows) + " nor any other strip height; refusing a garbled picture");
+}
+
+// The height of compressed strips, `per_plane` of them to a plane.
+uint64_t CompressedRowsPerStrip(uint64_t offset, uint64_t bytes, uint64_t per_plane,
+                                const PageGeometry& geometry, uint64_t stored_rows) {
+  const uint64_t height = geometry.height;
+  const uint64_t lowest = StripsPerPlane(height, per_plane);
+  // The tallest strips that still need `per_plane` of them.
+  const uint64_t highest = per_plane == 1 ? height : (height - 1) / (per_plane - 1);
+  if (lowest >= highest || !geometry.decodes_rows) return lowest;
+  // The most rows the first strip decodes to, searched up to one past the tallest height.
+  if (!geometry.decodes_rows(offset, bytes, static_cast<uint32_t>(lowest))) {
+    RefuseStripCount(stored_rows, per_plane * geometry.planes);
+  }
+  uint64_t good = lowest;
+  uint64_t bad = highest + 2;
+  while (bad - good > 1) {
+    const uint64_t middle = good + (bad - good) / 2;
+    if (geometry.decodes_rows(offset, bytes, static_cast<uint32_t>(middle))) {
+      good = middle;
+    } else {
+      bad = middle;
+    }
+  }
+  // A fax decoder fills one row past the strip's end before it stops.
+  if (geometry.fax && good > lowest) --good;
+  if (good > highest) RefuseStripCount(stored_rows, per_plane * geometry.planes);
+  return good;
+}
+
+// The strip height the `count` stored strips show, when RowsPerStrip disagrees with them.
+uint32_t RealRowsPerStrip(const std::vector<uint64_t>& offsets, const std::vector<uint64_t>& counts,
+                          const PageGeometry& geometry, uint64_t stored_rows) {
+  const uint64_t count = offsets.size();
+  if (count % geometry.planes != 0 || count > uint64_t{geometry.planes} * geometry.height) {
+    RefuseStripCount(stored_rows, count);
+  }
+  const uint64_t per_plane = count / geometry.planes;
+  for (uint64_t i = 0; i < count; ++i) {
+    if (i / per_plane < geometry.planes_in_use && (offsets[i] == 0 || counts[i] == 0)) {
+      RefuseStripCount(stored_rows, count);
+    }
+  }
+  uint64_t rows = StripsPerPlane(geometry.height, per_plane);
+  // Uncompressed strips say exactly how many rows they hold; compressed ones are as tall as the
+  // strip count allows, and where it allows several heights the first strip is decoded to see.
+  if (geometry.compressed) {
+    rows = CompressedRowsPerStrip(offsets[0], counts[0], per_plane, geometry, stored_rows);
+  } else {
+    const uint64_t row_bytes = geometry.strip_bytes(1);
+    if (row_bytes == 0 || counts[0] % row_bytes != 0) RefuseStripCount(stored_rows, count);
+    rows = counts[0] / row_bytes;
+  }
+  if (rows == 0 || rows > geometry.height || StripsPerPlane(geometry.height, rows) != per_plane) {
+    RefuseStripCount(stored_rows, count);
+  }
+  return static_cast<uint32_t>(rows);
+}
+
+}  // namespace
+
+PageLayout ResolveLayout(const RawDirectory& raw, const PageGeometry& geometry,
+                         uint64_t file_size) {
+  const bool tiled = geometry.tiled;
+  const std::string kind = tiled ? "tile" : "strip";
+  const uint16_t offsets_tag = tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS;
+  const uint16_t counts_tag = tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS;
+  if (geometry.height == 0 || geometry.planes == 0) throw LayoutError("the page is empty");
+  const uint64_t stored = raw.Count(offsets_tag);
+  if (stored == 0) throw LayoutError("the page has no " + kind + " offsets");
+  if (stored > kMaxChunks) throw LayoutError("the page has " + Str(stored) + " " + kind + "s");
+  std::vector<uint64_t> offsets = raw.Integers(offsets_tag, kMaxChunks);
+  if (offsets.size() != stored) throw LayoutError("the page's " + kind + " offsets are unreadable");
+  std::vector<uint64_t> counts;
+  const bool has_counts = raw.Has(counts_tag);
+  if (has_counts) {
+    counts = raw.Integers(counts_tag, kMaxChunks);
+    if (counts.size() != raw.Count(counts_tag)) {
+      throw LayoutError("the page's " + kind + " byte counts are unreadable");
+    }
+  }
+  // Missing byte counts count as 0: estimated below where that is possible.
+  counts.resize(offsets.size(), 0);
+
+  PageLayout layout;
+  layout.tiled = tiled;
+  uint64_t stored_rows = geometry.height;
+  uint64_t expected = geometry.tiles;
+  if (!tiled) {
+    const std::vector<uint64_t> rps = raw.Integers(TIFFTAG_ROWSPERSTRIP, 1);
+    // Left out or 0 (which libtiff reads the same way), RowsPerStrip means one strip per plane.
+    if (!rps.empty() && rps[0] != 0 && rps[0] < geometry.height) stored_rows = rps[0];
+    layout.rows_per_strip = static_cast<uint32_t>(stored_rows);
+    expected = uint64_t{geometry.planes} * StripsPerPlane(geometry.height, stored_rows);
+  }
+  if (expected == 0) throw LayoutError("the page has no " + kind + "s");
+
+  if (offsets.size() > expected &&
+      (SurplusIsJunk(offsets, counts, expected) ||
+       (!tiled && !geometry.compressed && counts[0] == geometry.strip_bytes(stored_rows)))) {
+    Note(&layout.repair,
+         "ignored " + Str(offsets.size() - expected) + " surplus " + kind + " entries");
+    offsets.resize(expected);
+    counts.resize(expected);
+  } else if (offsets.size() != expected) {
+    if (tiled) {
+      throw LayoutError("the page stores " + Str(offsets.size()) +
+                        " tiles where its size calls for " + Str(expected));
+    }
+    layout.rows_per_strip = RealRowsPerStrip(offsets, counts, geometry, stored_rows);
+    Note(&layout.repair, "RowsPerStrip " + Str(stored_rows) + " does not fit the " +
+                             Str(offsets.size()) + " strips stored; read as " +
+                             Str(layout.rows_per_strip));
+  }
+
+  const uint64_t count = offsets.size();
+  const uint64_t per_plane = count / geometry.planes;
+  layout.chunks.resize(count);
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint64_t plane = i / per_plane;
+    const uint64_t index = i % per_plane;
+    uint64_t needed = 0;
+    if (!geometry.compressed) {
+      if (tiled) {
+        needed = geometry.tile_bytes;
+      } else {
+        const uint64_t first_row = index * layout.rows_per_strip;
+        needed = geometry.strip_bytes(static_cast<uint32_t>(
+            std::min<uint64_t>(layout.rows_per_strip, geometry.height - first_row)));
+      }
+    }
+    const auto name = [&kind, i] { return kind + " " + Str(i); };
+    uint64_t offset = offsets[i];
+    uint64_t bytes = counts[i];
+    if (plane >= geometry.planes_in_use && (offset == 0 || bytes == 0)) {
+      Note(&layout.repair, "an unused plane has no data");
+      continue;  // stays {0, 0}
+    }
+    if (offset == 0) throw LayoutError(name() + " has no data (offset 0)");
+    if (offset >= file_size)
+      throw LayoutError("truncated: " + name() + " lies past the end of the file");
+    bool estimated = false;
+    if (bytes == 0 && geometry.compressed) {
+      // Some writers leave the byte counts of a one-strip page out; the data then runs to the
+      // next plane's strip or the end of the file, as libtiff estimates it.
+      if (has_counts || per_plane > 1) throw LayoutError(name() + " has no byte count");
+      bytes = NextOffsetOrEnd(offsets, offset, file_size) - offset;
+      Note(&layout.repair, "missing byte counts estimated from the offsets");
+    } else if (bytes == 0) {
+      bytes = needed;
+      estimated = true;
+      Note(&layout.repair, "a byte count of 0 read as the " + kind + "'s size");
+    }
+    if (bytes > file_size - offset) {
+      bytes = file_size - offset;
+      estimated = true;
+      Note(&layout.repair, "a byte count running past the end of the file cut at its end");
+    }
+    if (bytes < needed) {
+      if (estimated) throw LayoutError("truncated: " + name() + " runs past the end of the file");
+      throw LayoutError(name() + " holds " + Str(bytes) + " bytes where its pixels need " +
+                        Str(needed) + "; the page is larger than its data");
+    }
+    layout.chunks[i] = {offset, bytes};
+  }
+  return layout;
+}
+
+}  // namespace halcyra::tiff_layout

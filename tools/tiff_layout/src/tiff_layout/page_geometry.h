@@ -1,0 +1,40 @@
+#pragma once
+
+#include <tiffio.h>
+
+#include <cstdint>
+#include <functional>
+
+#include "tiff_layout/raw_directory.h"
+
+namespace halcyra::tiff_layout {
+
+// What the layout of a page's strips or tiles must fit, from libtiff's reading of the
+// directory (size, samples, compression), not from its strip arrays.
+struct PageGeometry {
+  uint32_t height = 0;
+  uint32_t planes = 1;         // separate planes, else 1
+  uint32_t planes_in_use = 1;  // planes the picture is made of; the others may be empty
+  bool compressed = false;
+  bool tiled = false;
+  uint64_t tiles = 0;       // tiles of all planes
+  uint64_t tile_bytes = 0;  // one decoded tile of one plane
+  // Decoded bytes of a strip of `rows` rows of one plane.
+  std::function<uint64_t(uint32_t rows)> strip_bytes;
+  // Whether the compressed data at `offset` (`bytes` long), decoded as the page's first strip,
+  // yields row `rows` - 1: the strip holds at least `rows` rows. Fax codecs (`fax`) also fill
+  // the one row after the strip's last.
+  std::function<bool(uint64_t offset, uint64_t bytes, uint32_t rows)> decodes_rows;
+  bool fax = false;
+};
+
+// The geometry of the page libtiff is positioned on; `raw` is that page's directory and `file`
+// its bytes. The result uses `tif` and `file`, which must outlive it.
+PageGeometry GeometryOf(TIFF* tif, const RawDirectory& raw, const ByteSource& file);
+
+// The samples the picture is made of: the colour samples of the photometric interpretation,
+// and the first extra sample when it is alpha (as is a fourth sample of an RGB page that has
+// no ExtraSamples tag). All samples when the interpretation is not a known one.
+uint16_t SamplesInUse(TIFF* tif, const RawDirectory& raw);
+
+}  // namespace halcyra::tiff_layout
