@@ -22,12 +22,13 @@ OutputWriteFunction g_write = &::write;
 QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 
 // A temporary name next to the target; the file made under it is removed again unless kept.
+// The name is short and has nothing of the target's, so that a target whose name is as long as
+// the file system allows still has a temporary neighbour.
 class TemporaryNeighbour {
  public:
   explicit TemporaryNeighbour(const QString& target) {
-    const QFileInfo info(target);
     // Hidden, so that no listing of the folder counts it as a file of its own.
-    stem_ = Native(info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral("."));
+    stem_ = Native(QFileInfo(target).path() + QStringLiteral("/.hc"));
   }
   ~TemporaryNeighbour() {
     if (made_) ::unlink(path_.constData());
@@ -39,8 +40,12 @@ class TemporaryNeighbour {
   // until one is free. Returns what `make` returned last.
   template <typename Make>
   int MakeUnder(Make make) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0;; ++attempt) {
-      path_ = stem_ + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+      path_ = stem_;
+      for (int i = 0; i < 8; ++i) {
+        path_ += kLetters[QRandomGenerator::global()->bounded(int{sizeof kLetters} - 1)];
+      }
       const int result = make(path_.constData());
       if (result >= 0 || errno != EEXIST || attempt == 100) {
         made_ = result >= 0;
