@@ -8,7 +8,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <cctype>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -38,10 +38,10 @@ bool IsJobFolderName(const char* name) {
   if (std::strncmp(name, kJobFolderPrefix, prefix) != 0) return false;
   const char* rest = name + prefix;
   if (std::strlen(rest) != kRandomPartSize) return false;
-  for (const char* c = rest; *c != '\0'; ++c) {
-    if (!std::isalnum(static_cast<unsigned char>(*c))) return false;
-  }
-  return true;
+  // ASCII letters and digits only, whatever the locale says.
+  return std::all_of(rest, rest + kRandomPartSize, [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
 }
 
 // Our lock file `name` in the folder open as `folder_fd`: a regular file of this user (never
