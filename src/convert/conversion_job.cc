@@ -411,8 +411,11 @@ bool ConversionJob::Deliver(TrappedProcedure& proc, int line, Input& in, const Q
     try {
       if (output_base_.isEmpty()) throw RuntimeError(kPathNotFound);
       const QString wanted = PageOutputPath(output_base_, page, page_count);
-      const QString target = claims_.Claim(wanted);
-      MoveReplacing(jpeg, target);
+      const QString target = claims_.Claim(wanted, [&](const QString& name, bool replace) {
+        if (!replace) return MoveIfFree(jpeg, name);
+        MoveReplacing(jpeg, name);
+        return true;
+      });
       if (target != wanted) renamed_.append({GetFileNamePart(in.input), GetFileNamePart(target)});
     } catch (const RuntimeError& error) {
       why = error.description();

@@ -22,12 +22,13 @@ OutputWriteFunction g_write = &::write;
 QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 
 // A temporary name next to the target; the file made under it is removed again unless kept.
+// The name is short and has nothing of the target's, so that a target whose name is as long as
+// the file system allows still has a temporary neighbour.
 class TemporaryNeighbour {
  public:
   explicit TemporaryNeighbour(const QString& target) {
-    const QFileInfo info(target);
     // Hidden, so that no listing of the folder counts it as a file of its own.
-    stem_ = Native(info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral("."));
+    stem_ = Native(QFileInfo(target).path() + QStringLiteral("/.hc"));
   }
   ~TemporaryNeighbour() {
     if (made_) ::unlink(path_.constData());
@@ -39,8 +40,12 @@ class TemporaryNeighbour {
   // until one is free. Returns what `make` returned last.
   template <typename Make>
   int MakeUnder(Make make) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0;; ++attempt) {
-      path_ = stem_ + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+      path_ = stem_;
+      for (int i = 0; i < 8; ++i) {
+        path_ += kLetters[QRandomGenerator::global()->bounded(int{sizeof kLetters} - 1)];
+      }
       const int result = make(path_.constData());
       if (result >= 0 || errno != EEXIST || attempt == 100) {
         made_ = result >= 0;
@@ -86,29 +91,23 @@ OutputWriteFunction SetOutputWriteFunctionForTesting(OutputWriteFunction write) 
   return old;
 }
 
-void ReplaceFileAtomically(const QString& source, const QString& target) {
-  const QByteArray native_target = Native(target);
-  UniqueFd in(::open(Native(source).constData(), O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) throw RuntimeError::FromErrno(errno);
-  if (SameFile(Native(source), native_target)) return;  // it is already there
+namespace {
 
-  struct stat old_target;
-  const bool replacing =
-      ::stat(native_target.constData(), &old_target) == 0 && S_ISREG(old_target.st_mode);
-  TemporaryNeighbour temporary(target);
-  // Created with the usual permissions of a new file (the umask applies); a replaced file's
-  // own permissions are carried over.
+// Writes the rest of the file open as `in` to a new file under `temporary`, every write, the
+// sync and the close checked. The file gets the permissions of `old_target` when given, else
+// the usual ones of a new file.
+void WriteCopy(int in, TemporaryNeighbour& temporary, const struct stat* old_target) {
+  // Created with the usual permissions of a new file (the umask applies).
   UniqueFd out(temporary.MakeUnder([](const char* path) {
     return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
   }));
   if (out.get() < 0) throw RuntimeError::FromErrno(errno, true);
-  if (replacing && ::fchmod(out.get(), old_target.st_mode & 0777) != 0) {
+  if (old_target != nullptr && ::fchmod(out.get(), old_target->st_mode & 0777) != 0) {
     throw RuntimeError::FromErrno(errno, true);
   }
-
   char buffer[1 << 16];
   for (;;) {
-    const ssize_t got = ::read(in.get(), buffer, sizeof buffer);
+    const ssize_t got = ::read(in, buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
       throw RuntimeError::FromErrno(errno);
@@ -119,10 +118,68 @@ void ReplaceFileAtomically(const QString& source, const QString& target) {
   // A full disk or a failing device may only show at the sync or the close.
   if (::fsync(out.get()) != 0) throw RuntimeError::FromErrno(errno, true);
   if (::close(out.release()) != 0) throw RuntimeError::FromErrno(errno, true);
+}
+
+// Renames `from` to `to` unless `to` exists, in one step. 0 when done, else the errno value:
+// EEXIST when `to` is taken, EXDEV across file systems.
+int RenameWithoutReplacing(const char* from, const char* to) {
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+  // A file system without that kind of rename (some network ones): a new link never replaces.
+  if (::link(from, to) == 0) {
+    ::unlink(from);
+    return 0;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return errno;
+  // Nor links: the name is first made ours, exclusively, and then our own empty file replaced.
+  const int placeholder = ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (placeholder < 0) return errno;
+  ::close(placeholder);
+  if (::rename(from, to) == 0) return 0;
+  const int err = errno;
+  ::unlink(to);
+  return err;
+}
+
+}  // namespace
+
+void ReplaceFileAtomically(const QString& source, const QString& target) {
+  const QByteArray native_target = Native(target);
+  UniqueFd in(::open(Native(source).constData(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) throw RuntimeError::FromErrno(errno);
+  if (SameFile(Native(source), native_target)) return;  // it is already there
+
+  struct stat old_target;
+  const bool replacing =
+      ::stat(native_target.constData(), &old_target) == 0 && S_ISREG(old_target.st_mode);
+  TemporaryNeighbour temporary(target);
+  // A replaced file's own permissions are carried over.
+  WriteCopy(in.get(), temporary, replacing ? &old_target : nullptr);
   if (::rename(temporary.path(), native_target.constData()) != 0) {
     throw RuntimeError::FromErrno(errno, true);
   }
   temporary.Keep();
+}
+
+bool MoveIfFree(const QString& source, const QString& target) {
+  const QByteArray native_source = Native(source);
+  const QByteArray native_target = Native(target);
+  const int err = RenameWithoutReplacing(native_source.constData(), native_target.constData());
+  if (err == 0) return true;
+  if (err == EEXIST) return false;
+  if (err != EXDEV) throw RuntimeError::FromErrno(err, true);
+  // Across file systems: a copy beside the target, put there the same way.
+  UniqueFd in(::open(native_source.constData(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) throw RuntimeError::FromErrno(errno);
+  struct stat existing;
+  if (::lstat(native_target.constData(), &existing) == 0) return false;  // saves the copy
+  TemporaryNeighbour temporary(target);
+  WriteCopy(in.get(), temporary, nullptr);
+  const int put = RenameWithoutReplacing(temporary.path(), native_target.constData());
+  if (put == EEXIST) return false;
+  if (put != 0) throw RuntimeError::FromErrno(put, true);
+  temporary.Keep();
+  return true;
 }
 
 void MoveReplacing(const QString& source, const QString& target) {

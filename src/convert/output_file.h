@@ -18,6 +18,11 @@ void ReplaceFileAtomically(const QString& source, const QString& target);
 // system, otherwise ReplaceFileAtomically (then `source` is left in place). `source` may be
 // gone afterwards.
 void MoveReplacing(const QString& source, const QString& target);
+// Puts `source` at `target` only when no file of that name exists, in one step, so that a file
+// made there meanwhile is never replaced either: a rename that refuses to replace when both lie
+// on one file system, otherwise a checked copy beside the target put there the same way (then
+// `source` is left in place). False, with nothing changed, when `target` exists.
+bool MoveIfFree(const QString& source, const QString& target);
 // Copies `source` to `target`, replacing an existing file; the same as ReplaceFileAtomically.
 void CopyReplacing(const QString& source, const QString& target);
 // Makes `target` a second name of the file `source` names when the file system allows, else a

@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 
 #include "sys/path_helpers.h"
+#include "sys/runtime_error.h"
 #include "sys/separator.h"
 
 namespace halcyra {
@@ -42,6 +44,8 @@ QString StemOf(const QString& name) {
 
 namespace {
 
+constexpr int kMaxRenames = 100000;
+
 // One spelling for every path of one file: the folder's real path and the name.
 QString Key(const QString& path) {
   const QFileInfo info(path);
@@ -65,11 +69,18 @@ bool OutputClaims::Taken(const QString& path) const {
   return !target.isEmpty() && taken_.contains(target);
 }
 
-QString OutputClaims::Claim(const QString& wanted) {
+QString OutputClaims::Claim(const QString& wanted, const Put& put) {
   QString name = wanted;
   if (Taken(name)) {
     const QString stem = wanted.endsWith(QStringLiteral(".jpg")) ? wanted.chopped(4) : wanted;
-    for (int n = 2; Taken(name); ++n) name = QStringLiteral("%1 (%2).jpg").arg(stem).arg(n);
+    for (int n = 2;; ++n) {
+      // A folder holding this many of one name is not worth searching further.
+      if (n > kMaxRenames) throw RuntimeError::FromErrno(EEXIST);
+      name = QStringLiteral("%1 (%2).jpg").arg(stem).arg(n);
+      if (!Taken(name) && put(name, false)) break;
+    }
+  } else {
+    put(name, true);
   }
   taken_.insert(Key(name));
   return name;

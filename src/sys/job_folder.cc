@@ -8,8 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
-#include <ctime>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -19,8 +20,10 @@
 namespace halcyra {
 namespace {
 
-constexpr time_t kUnlockedGraceSeconds = 10 * 60;
 constexpr char kNewLockName[] = ".lock-new";
+constexpr size_t kLockMarkSize = sizeof kJobLockMark - 1;
+// mkdtemp's six letters or digits after the prefix.
+constexpr size_t kRandomPartSize = 6;
 
 QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 
@@ -29,23 +32,52 @@ void RemoveTree(const QByteArray& path) {
   std::filesystem::remove_all(std::filesystem::path(path.toStdString()), ignored);
 }
 
-// Removes the job folder `name` in the folder open as `temp_fd` when it is stale.
+// True for a name a JobFolder could have: the prefix and exactly mkdtemp's random part.
+bool IsJobFolderName(const char* name) {
+  const size_t prefix = std::strlen(kJobFolderPrefix);
+  if (std::strncmp(name, kJobFolderPrefix, prefix) != 0) return false;
+  const char* rest = name + prefix;
+  if (std::strlen(rest) != kRandomPartSize) return false;
+  // ASCII letters and digits only, whatever the locale says.
+  return std::all_of(rest, rest + kRandomPartSize, [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  });
+}
+
+// Our lock file `name` in the folder open as `folder_fd`: a regular file of this user (never
+// through a link) that holds our mark. -1 when there is none.
+int OpenOurLock(int folder_fd, const char* name) {
+  UniqueFd lock(::openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (lock.get() < 0) return -1;
+  struct stat st;
+  if (::fstat(lock.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) {
+    return -1;
+  }
+  char mark[kLockMarkSize];
+  if (::pread(lock.get(), mark, sizeof mark, 0) != static_cast<ssize_t>(sizeof mark) ||
+      std::memcmp(mark, kJobLockMark, sizeof mark) != 0) {
+    return -1;
+  }
+  return lock.release();
+}
+
+// Removes the job folder `name` in the folder open as `temp_fd` when this program made it and
+// no job holds it.
 void RemoveIfStale(int temp_fd, const QByteArray& temp, const char* name) {
+  if (!IsJobFolderName(name)) return;
   struct stat st;
   if (::fstatat(temp_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
   if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return;
   UniqueFd folder(::openat(temp_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (folder.get() < 0) return;
-  const QByteArray path = temp + '/' + name;
-  UniqueFd lock(::openat(folder.get(), kJobLockName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (lock.get() < 0) {
-    if (errno == ENOENT && st.st_mtime + kUnlockedGraceSeconds < std::time(nullptr)) {
-      RemoveTree(path);
-    }
-    return;
-  }
+  // A job killed before its lock got its final name left it under the first one; that file
+  // is locked before the mark is written, so a marked one that is free is no running job's.
+  int fd = OpenOurLock(folder.get(), kJobLockName);
+  if (fd < 0) fd = OpenOurLock(folder.get(), kNewLockName);
+  UniqueFd lock(fd);
+  if (lock.get() < 0) return;  // not made by this program, or not yet marked
   // Held while removing, so no job can take the folder meanwhile.
-  if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) RemoveTree(path);
+  if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) RemoveTree(temp + '/' + name);
 }
 
 }  // namespace
@@ -66,6 +98,8 @@ JobFolder::JobFolder(const QString& temp) {
   lock_fd_ = ::open(new_lock.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (lock_fd_ < 0) fail(errno);
   if (::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) fail(errno);
+  const ssize_t marked = ::write(lock_fd_, kJobLockMark, kLockMarkSize);
+  if (marked != static_cast<ssize_t>(kLockMarkSize)) fail(marked < 0 ? errno : ENOSPC);
   if (::rename(new_lock.constData(), (pattern + '/' + kJobLockName).constData()) != 0) {
     fail(errno);
   }
@@ -85,12 +119,7 @@ void RemoveStaleJobFolders(const QString& temp) {
   const QByteArray native = Native(QDir::cleanPath(temp));
   DIR* dir = ::opendir(native.constData());
   if (dir == nullptr) return;
-  const QByteArray prefix(kJobFolderPrefix);
-  while (const dirent* entry = ::readdir(dir)) {
-    if (QByteArray(entry->d_name).startsWith(prefix)) {
-      RemoveIfStale(::dirfd(dir), native, entry->d_name);
-    }
-  }
+  while (const dirent* entry = ::readdir(dir)) RemoveIfStale(::dirfd(dir), native, entry->d_name);
   ::closedir(dir);
 }
 

@@ -8,10 +8,14 @@ namespace halcyra {
 inline constexpr char kJobFolderPrefix[] = "halcyra-pages-";
 // The file in a job folder whose lock shows that its job is still running.
 inline constexpr char kJobLockName[] = ".lock";
+// What the lock file holds, written while it is locked and before it gets its name: the sign
+// that a folder is one this program made, not a user's folder of a similar name.
+inline constexpr char kJobLockMark[] = "halcyra job folder\n";
 
 // The private working folder of one conversion job: `temp`/halcyra-pages-XXXXXX, mode 0700,
-// locked (flock on its lock file) for as long as the object lives, so that no other job takes
-// it for a leftover. Removed with everything in it by Remove or the destructor.
+// locked (flock on its lock file, which carries a mark of this program) for as long as the
+// object lives, so that no other job takes it for a leftover. Removed with everything in it by
+// Remove or the destructor.
 class JobFolder {
  public:
   // Raises a RuntimeError when the folder cannot be made or locked.
@@ -32,10 +36,10 @@ class JobFolder {
 };
 
 // Removes the job folders directly in `temp` that a job which ended without cleaning up left
-// behind: those whose lock can be taken, and those without a lock file that are older than ten
-// minutes (a job that has just made its folder may not have locked it yet). A folder whose lock
-// a running job holds, in this process or another, is never touched; links and files named
-// like a job folder are left alone. Never raises.
+// behind. Only folders this program made are touched: the name is the prefix and mkdtemp's six
+// random letters, and the folder (of this user, not a link) holds a lock file of this user
+// carrying the mark every JobFolder writes. Of those, a folder whose lock a running job holds,
+// in this process or another, stays. Never raises.
 void RemoveStaleJobFolders(const QString& temp);
 
 }  // namespace halcyra

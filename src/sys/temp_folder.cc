@@ -103,7 +103,15 @@ QString TempFolder() {
   QString path = FromEnvironment();
   if (path.isEmpty()) {
     path = Clean(QDir::tempPath() + QStringLiteral("/halcyra-") + QString::number(::getuid()));
-    MakeOwnFolder(path);
+    try {
+      MakeOwnFolder(path);
+    } catch (const RuntimeError&) {
+      // Another local user may have made a folder (or a link) of that name first, and the name
+      // is not ours to take back: the user's own runtime or cache folder serves instead.
+      const QString own = RunnableTempFolder();
+      if (own.isEmpty()) throw;
+      return own;
+    }
   }
   if (MayRunPrograms(path)) return path;
   // The tools are run from this folder; a file system mounted noexec would refuse them.

@@ -13,9 +13,9 @@ bool IsPrivateFolder(const struct stat& st, uid_t uid);
 // The working folder of a conversion job, private to the user: $TEMP when it is set, not
 // empty, and a private folder of the user's own; otherwise "halcyra-<uid>" in the system's
 // temporary location, created with mode 0700 and checked to be the user's own real folder (not
-// a link). When that folder's file system is mounted noexec, RunnableTempFolder instead. The
-// path is absolute and has no separator at the end. Raises a RuntimeError when no private
-// folder can be had.
+// a link). When that folder is not the user's own (another user made it first) or its file
+// system is mounted noexec, RunnableTempFolder instead. The path is absolute and has no
+// separator at the end. Raises a RuntimeError when no private folder can be had.
 QString TempFolder();
 
 // False when `folder` lies on a file system mounted noexec.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -50,17 +51,24 @@ void ExpectRefused(const ProgramResult& run, const fs::path& input, const std::s
 }
 
 TEST(ContractTest, OutputNameIsTheNameUpToTheFirstDot) {
+  // The longest name a file system allows still leaves room for the hidden temporary name.
+  const std::string longest(251, 'n');
   const struct {
-    const char* input;
-    const char* output;
-  } cases[] = {{"a.b.tif", "a.jpg"}, {"scan", "scan.jpg"}, {"page.TIF", "page.jpg"}};
+    std::string input;
+    std::string output;
+  } cases[] = {{"a.b.tif", "a.jpg"},
+               {"scan", "scan.jpg"},
+               {"page.TIF", "page.jpg"},
+               {longest + ".tif", longest + ".jpg"}};
   for (const auto& c : cases) {
     TempFolder folder;
     WriteSmallTiff(folder / c.input);
     const ProgramResult run = Convert(folder / c.input);
     ASSERT_EQ(run.exit_code, 0) << run.stderr_text;
     EXPECT_EQ(run.stderr_text, "");
-    EXPECT_EQ(folder.Names(), (std::vector<std::string>{c.input, c.output})) << c.input;
+    std::vector<std::string> expected{c.input, c.output};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folder.Names(), expected) << c.input;
     EXPECT_TRUE(DecodeJpegFile(folder / c.output).ok);
   }
 }

@@ -77,6 +77,30 @@ PageRecipe Gray(uint16_t bits, uint16_t format, std::function<double(uint8_t)> s
   return recipe;
 }
 
+// A smooth picture, as a photograph is, that crosses mid-gray every few pixels; channel `c`
+// is shifted so that RGB is not gray.
+uint8_t SmoothAt(uint32_t x, uint32_t y, int c = 0) {
+  return static_cast<uint8_t>(
+      std::lround(128 + 100 * std::sin(x * 0.21 + c) * std::cos(y * 0.17 - c)));
+}
+
+Rgb Gray3(int g) {
+  return {static_cast<uint8_t>(g), static_cast<uint8_t>(g), static_cast<uint8_t>(g)};
+}
+
+Rgb SmoothExpected(uint32_t x, uint32_t y) { return Gray3(SmoothAt(x, y)); }
+
+// A gray page of SampleFormat signed whose samples `store` makes from the smooth picture.
+PageRecipe SmoothGray(uint16_t bits, std::function<double(int)> store) {
+  PageRecipe recipe;
+  recipe.photometric = PHOTOMETRIC_MINISBLACK;
+  recipe.samples = 1;
+  recipe.bits = bits;
+  recipe.sample_format = SAMPLEFORMAT_INT;
+  recipe.pixel = [store](uint32_t x, uint32_t y, double* s) { s[0] = store(SmoothAt(x, y)); };
+  return recipe;
+}
+
 Rgb GrayExpected(uint32_t x, uint32_t y) {
   const uint8_t g = GrayAt(x, y);
   return {g, g, g};
@@ -149,31 +173,37 @@ std::vector<Kind> Kinds() {
     s.height = 16;
   };
   return {
-      // Signed samples: the most negative value is black.
-      {"signed_gray8",
-       [] { return Gray(8, SAMPLEFORMAT_INT, [](uint8_t g) { return g - 128.0; }); }, 1,
-       GrayExpected},
-      {"signed_gray16",
-       [] { return Gray(16, SAMPLEFORMAT_INT, [](uint8_t g) { return g * 257.0 - 32768; }); }, 1,
-       GrayExpected},
+      // Signed samples: a truly signed picture (values around 0) has its most negative value
+      // black; an unsigned picture tagged as signed is read as the unsigned one it is. Both
+      // cross the middle of their range often, where the wrong reading wraps or folds.
+      {"signed_gray8", [] { return SmoothGray(8, [](int g) { return g - 128.0; }); }, 1,
+       SmoothExpected},
+      {"signed_gray8_holding_unsigned", [] { return SmoothGray(8, [](int g) { return g; }); }, 1,
+       SmoothExpected},
+      {"signed_gray16", [] { return SmoothGray(16, [](int g) { return g * 257.0 - 32768; }); }, 1,
+       SmoothExpected},
+      {"signed_gray16_holding_unsigned",
+       [] { return SmoothGray(16, [](int g) { return g * 257.0; }); }, 1, SmoothExpected},
       {"signed_gray4",
        [] {
          // Two's complement in 4 bits, as the fixture packs the raw pattern.
-         return Gray(4, SAMPLEFORMAT_INT,
-                     [](uint8_t g) { return static_cast<double>((g / 17 - 8) & 0xf); });
+         return SmoothGray(4, [](int g) { return static_cast<double>((g / 17 - 8) & 0xf); });
        },
-       1, GrayExpected},
+       1, [](uint32_t x, uint32_t y) { return Gray3(SmoothAt(x, y) / 17 * 17); }},
       {"signed_rgb8_separate",
        [] {
          PageRecipe recipe;
          recipe.sample_format = SAMPLEFORMAT_INT;
          recipe.planar = PLANARCONFIG_SEPARATE;
          recipe.pixel = [](uint32_t x, uint32_t y, double* s) {
-           for (int i = 0; i < 3; ++i) s[i] = ColorAt(x, y)[i] - 128.0;
+           for (int i = 0; i < 3; ++i) s[i] = SmoothAt(x, y, i) - 128.0;
          };
          return recipe;
        },
-       3, color, 6, 27.0},
+       3,
+       [](uint32_t x, uint32_t y) {
+         return Rgb{SmoothAt(x, y, 0), SmoothAt(x, y, 1), SmoothAt(x, y, 2)};
+       }},
       // 32-bit integers: scaled from the page's own range.
       {"int32_ramp_measured",
        [=] {

@@ -2,13 +2,18 @@
 // read-only disks, stale folders, two copies at once and a close mid-run.
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <tiffio.h>
 #include <unistd.h>
 
 #include <QProcess>
 #include <QThread>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "conversion_job_fixture.h"
+#include "sys/job_folder.h"
+#include "unit/scoped_tmpfs.h"
 
 namespace halcyra::test {
 namespace {
@@ -75,6 +80,54 @@ std::vector<FixturePage> Pages(int count, int width = 20) {
 
 bool IsRoot() { return ::geteuid() == 0; }
 
+// A smooth picture that crosses mid-gray every few pixels, as a photograph does.
+int SmoothAt(int x, int y) {
+  return static_cast<int>(std::lround(128 + 100 * std::sin(x * 0.21) * std::cos(y * 0.17)));
+}
+
+// Two gray pages of SampleFormat signed that both hold the smooth picture: the first truly
+// signed (values around 0), the second an unsigned picture under the wrong tag.
+void WriteSignedPages(const QString& path, int width, int height) {
+  TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+  ASSERT_NE(tiff, nullptr);
+  for (int page = 0; page < 2; ++page) {
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_INT);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 8);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    std::vector<uint8_t> row(static_cast<size_t>(width));
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        row[x] = static_cast<uint8_t>(page == 0 ? SmoothAt(x, y) - 128 : SmoothAt(x, y));
+      }
+      ASSERT_EQ(TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0), 1);
+    }
+    ASSERT_EQ(TIFFWriteDirectory(tiff), 1);
+  }
+  TIFFClose(tiff);
+}
+
+// PSNR of a gray JPEG against the smooth picture; 0 when it cannot be read.
+double SmoothPsnr(const QString& path) {
+  const QImage image = DecodeJpeg(path).convertToFormat(QImage::Format_Grayscale8);
+  if (image.isNull()) return 0;
+  double squared = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const double d = qGray(image.pixel(x, y)) - SmoothAt(x, y);
+      squared += d * d;
+    }
+  }
+  const double mse = squared / (image.width() * image.height());
+  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
 class ConversionFaultsTest : public ConversionJobE2ETest {};
 
 TEST_F(ConversionFaultsTest, DamagedPageOfSeveralLosesOnlyThatPage) {
@@ -129,6 +182,61 @@ TEST_F(ConversionFaultsTest, OutputsOfOneRunNeverReplaceEachOtherOrAnInput) {
                             "multi_p2.tif -> multi_p2 (2).jpg")});
 }
 
+TEST_F(ConversionFaultsTest, RenamedOutputNeverReplacesAFileAlreadyThere) {
+  QDir().mkpath(inputs + QStringLiteral("/a"));
+  QDir().mkpath(inputs + QStringLiteral("/b"));
+  Input(QStringLiteral("a/scan.tif"), {{FixturePage::kRgb, 11, 5}});
+  Input(QStringLiteral("b/scan.tif"), {{FixturePage::kRgb, 12, 5}});
+  // The user's own files under the names a clash would choose next: a picture and a link.
+  const QByteArray users = "the user's own scan (2)";
+  WriteAll(out + QStringLiteral("/scan (2).jpg"), users);
+  const QString elsewhere = home.filePath(QStringLiteral("elsewhere.jpg"));
+  WriteAll(elsewhere, "elsewhere");
+  ASSERT_TRUE(QFile::link(elsewhere, out + QStringLiteral("/scan (3).jpg")));
+  // A JPEG of an earlier run under the first-choice name is replaced as before.
+  WriteAll(out + QStringLiteral("/scan.jpg"), "old run");
+  Run();
+
+  EXPECT_EQ(ReadAll(out + QStringLiteral("/scan (2).jpg")), users);
+  EXPECT_EQ(QFileInfo(out + QStringLiteral("/scan (3).jpg")).symLinkTarget(), elsewhere);
+  EXPECT_EQ(ReadAll(elsewhere), QByteArray("elsewhere"));
+  ExpectJpeg(out + QStringLiteral("/scan.jpg"), 11, 5);
+  ExpectJpeg(out + QStringLiteral("/scan (4).jpg"), 12, 5);
+  EXPECT_EQ(Entries(out).size(), 4);
+  EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral(
+                            "Done.\n\n1 output was renamed so that no file of this run was "
+                            "replaced:\nscan.tif -> scan (4).jpg")});
+}
+
+// A name as long as the file system allows, delivered to another file system than TEMP's (the
+// copy's temporary neighbour must fit beside it), also when renamed.
+TEST_F(ConversionFaultsTest, LongOutputNameIsDeliveredAcrossFileSystems) {
+  const QString other = home.filePath(QStringLiteral("other"));
+  ASSERT_TRUE(QDir().mkpath(other));
+  ScopedTmpfs mount(other, "size=1m");
+  if (!mount.mounted()) GTEST_SKIP() << mount.skip_reason();
+  form->Text1->setText(other + QLatin1Char('/'));
+  const QString name(246, QLatin1Char('n'));  // "name.jpg" is 250 bytes, "name (3).jpg" 254
+  QDir().mkpath(inputs + QStringLiteral("/a"));
+  QDir().mkpath(inputs + QStringLiteral("/b"));
+  Input(QStringLiteral("a/") + name + QStringLiteral(".tif"), {{FixturePage::kRgb, 17, 9}});
+  Input(QStringLiteral("b/") + name + QStringLiteral(".tif"), {{FixturePage::kRgb, 18, 9}});
+  WriteAll(other + QLatin1Char('/') + name + QStringLiteral(" (2).jpg"), "the user's");
+  Run();
+
+  EXPECT_EQ(Messages(),
+            std::vector<QString>{
+                QStringLiteral("Done.\n\n1 output was renamed so that no file of this run was "
+                               "replaced:\n%1.tif -> %1 (3).jpg")
+                    .arg(name)});
+  ExpectJpeg(other + QLatin1Char('/') + name + QStringLiteral(".jpg"), 17, 9);
+  ExpectJpeg(other + QLatin1Char('/') + name + QStringLiteral(" (3).jpg"), 18, 9);
+  EXPECT_EQ(ReadAll(other + QLatin1Char('/') + name + QStringLiteral(" (2).jpg")),
+            QByteArray("the user's"));
+  EXPECT_EQ(Entries(other).size(), 3);
+  EXPECT_EQ(Entries(temp), QStringList());
+}
+
 TEST_F(ConversionFaultsTest, InputNamedLikeAnOutputIsNeverWritten) {
   form->Option2->setChecked(true);
   const QString tiff_named_jpg = inputs + QStringLiteral("/x.jpg");
@@ -153,6 +261,20 @@ TEST_F(ConversionFaultsTest, RelativeLinkIsConvertedFromTheFileItLeadsTo) {
   EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral("Done.")});
   ExpectJpeg(out + QStringLiteral("/x.jpg"), 21, 11);
   ExpectJpeg(out + QStringLiteral("/x_p2.jpg"), 22, 12);
+}
+
+// An 8-bit signed page is read the way that gives a continuous picture: a truly signed one and
+// an unsigned one under the wrong tag both come out as the picture, split and converted.
+TEST_F(ConversionFaultsTest, SignedPagesComeOutAsTheirPicture) {
+  const QString path = inputs + QStringLiteral("/signed.tif");
+  WriteSignedPages(path, 96, 64);
+  AppendRow(*form->ListView1, path);
+  Run();
+  EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral("Done.")});
+  for (const QString& name : {QStringLiteral("signed.jpg"), QStringLiteral("signed_p2.jpg")}) {
+    ExpectJpeg(out + QLatin1Char('/') + name, 96, 64, true);
+    EXPECT_GE(SmoothPsnr(out + QLatin1Char('/') + name), 30.0) << name.toStdString();
+  }
 }
 
 // Every page comes out, numbered in document order. One tool run per page makes a file of
@@ -214,12 +336,12 @@ TEST_F(ConversionFaultsTest, StaleJobFolderIsRemovedARunningOneIsNot) {
   // Left by a killed run: its lock is free.
   const QString stale = temp + QStringLiteral("/halcyra-pages-stale1");
   ASSERT_TRUE(QDir().mkpath(stale));
-  WriteAll(stale + QStringLiteral("/.lock"), QByteArray());
+  WriteAll(stale + QStringLiteral("/.lock"), kJobLockMark);
   WriteAll(stale + QStringLiteral("/quenfield1.tif"), "page");
   // Held by another running copy.
   const QString busy = temp + QStringLiteral("/halcyra-pages-busy12");
   ASSERT_TRUE(QDir().mkpath(busy));
-  WriteAll(busy + QStringLiteral("/.lock"), QByteArray());
+  WriteAll(busy + QStringLiteral("/.lock"), kJobLockMark);
   QProcess holder;
   holder.start(QStringLiteral("flock"),
                {busy + QStringLiteral("/.lock"), QStringLiteral("sleep"), QStringLiteral("60")});

@@ -172,6 +172,23 @@ TEST(SplitPages, NamesArePaddedSoThatTextOrderIsPageOrder) {
   }
 }
 
+TEST(SplitPages, LongestPageNamesLeaveRoomForTheTemporaryName) {
+  TempFolder folder;
+  std::vector<PageRecipe> pages;
+  for (int page = 1; page <= 2; ++page) pages.push_back(NumberedPage(page, 8, 8));
+  std::string error;
+  ASSERT_TRUE(converter::testing::WriteTiff(folder / "in.tif", pages, &error)) << error;
+  const std::string prefix(250, 'q');  // page names of 255 bytes, as long as names go
+
+  const ProgramResult run = RunSplitter(folder / "in.tif", (folder / prefix).string());
+
+  EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+  EXPECT_EQ(folder.Names(),
+            (std::vector<std::string>{"in.tif", prefix + "1.tif", prefix + "2.tif"}));
+  EXPECT_TRUE(ReadRgba(folder / (prefix + "2.tif")).pixels ==
+              ReadRgba(folder / "in.tif", 1).pixels);
+}
+
 // libtiff cannot write old-style JPEG; such a page is decoded and stored losslessly.
 void ExpectOldStyleJpegSplits(const std::filesystem::path& input) {
   TempFolder folder;

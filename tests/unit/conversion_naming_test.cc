@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "convert/job_report.h"
@@ -122,6 +123,46 @@ TEST(ConversionOutputFileTest, MoveReplacesTheTargetOnOneOrAcrossFileSystems) {
   }
   EXPECT_EQ(QDir(dir.File(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden),
             QStringList{QStringLiteral("scan.jpg")});
+}
+
+// A name chosen to avoid a clash is only ever taken when free: whatever is there stays, byte
+// for byte and link for link, on one file system or across two.
+TEST(ConversionOutputFileTest, MoveIfFreeNeverReplacesWhatIsThere) {
+  test::TempDir dir;
+  QTemporaryDir other(QStringLiteral("/dev/shm/halcyra-test-XXXXXX"));
+  QStringList sources{dir.path()};
+  if (other.isValid()) sources << other.path();
+  for (const QString& from : sources) {
+    SCOPED_TRACE(from.toStdString());
+    const QString out = dir.Mkdir(QStringLiteral("out"));
+    const QString users = dir.Write(QStringLiteral("out/scan (2).jpg"), "the user's");
+    const QString dangling = out + QStringLiteral("/scan (3).jpg");
+    ASSERT_TRUE(QFile::link(dir.File(QStringLiteral("nowhere")), dangling));
+    const QString source = from + QStringLiteral("/page.jpg");
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("new picture");
+    file.close();
+
+    EXPECT_FALSE(MoveIfFree(source, users));
+    EXPECT_FALSE(MoveIfFree(source, dangling));
+    EXPECT_EQ(Contents(users), QByteArray("the user's"));
+    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("nowhere"))));
+    EXPECT_EQ(Contents(source), QByteArray("new picture"));
+
+    const QString free = out + QStringLiteral("/scan (4).jpg");
+    EXPECT_TRUE(MoveIfFree(source, free));
+    EXPECT_EQ(Contents(free), QByteArray("new picture"));
+    EXPECT_EQ(
+        QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        (QStringList{QStringLiteral("scan (2).jpg"), QStringLiteral("scan (3).jpg"),
+                     QStringLiteral("scan (4).jpg")}));
+    EXPECT_THROW(
+        MoveIfFree(dir.File(QStringLiteral("missing.jpg")), out + QStringLiteral("/scan (5).jpg")),
+        RuntimeError);
+    ASSERT_TRUE(QDir(out).removeRecursively());
+  }
 }
 
 TEST(ConversionOutputFileTest, StagedNameLeavesTheInputAloneWhenRemoved) {

@@ -101,31 +101,61 @@ TEST(JobFolderTest, FolderOfARunningProcessSurvivesAndOfAKilledOneIsRemoved) {
   EXPECT_FALSE(Exists(path));
 }
 
-TEST(JobFolderTest, UnlockedFoldersGoOnlyWhenOldAndLinksOrFilesNever) {
+// In a TEMP the user chose (it may be home), only what this program made is ever removed: the
+// exact name, a real folder of the user's, and a marked lock file of the user's that no job holds.
+TEST(JobFolderTest, OnlyFoldersThisProgramMadeAreRemoved) {
   test::TempDir temp;
-  const QString young = temp.Mkdir(QStringLiteral("halcyra-pages-young"));
-  temp.Write(QStringLiteral("halcyra-pages-young/page.tif"));
-  const QString old = temp.Mkdir(QStringLiteral("halcyra-pages-old"));
-  temp.Write(QStringLiteral("halcyra-pages-old/page.tif"));
-  Age(old, 11 * 60);
-  const QString other = temp.Mkdir(QStringLiteral("other-old"));
-  Age(other, 3600);
-  const QString file = temp.Write(QStringLiteral("halcyra-pages-file"), "data");
-  // A link named like a job folder, to an old folder whose lock is free.
-  const QString outside = temp.Write(QStringLiteral("outside/keep.tif"), "keep");
-  temp.Write(QStringLiteral("outside/.lock"), "");
-  Age(QFileInfo(outside).path(), 3600);
-  const QString link = temp.File(QStringLiteral("halcyra-pages-x"));
-  ASSERT_TRUE(QFile::link(QFileInfo(outside).path(), link));
+  const QByteArray mark(kJobLockMark);
+  struct Case {
+    const char* folder;
+    const char* lock;  // nullptr: none
+    QByteArray lock_bytes;
+    bool removed;
+  } cases[] = {
+      {"halcyra-pages-Ab3x9Z", ".lock", mark, true},        // a killed job's
+      {"halcyra-pages-k1ll3d", ".lock-new", mark, true},    // killed before the rename
+      {"halcyra-pages-photos", nullptr, {}, false},         // the user's own, no lock
+      {"halcyra-pages-backup", ".lock", "", false},         // another program's lock
+      {"halcyra-pages-notes1", ".lock", "halcyra", false},  // a mark cut short
+      {"halcyra-pages-old", ".lock", mark, false},          // not mkdtemp's six letters
+      {"halcyra-pages-1234567", ".lock", mark, false},
+      {"halcyra-pages-ab.cde", ".lock", mark, false},
+  };
+  for (const Case& c : cases) {
+    const QString folder = QString::fromLatin1(c.folder);
+    temp.Write(folder + QStringLiteral("/picture.jpg"), "keep");
+    if (c.lock != nullptr) temp.Write(folder + QLatin1Char('/') + c.lock, c.lock_bytes);
+    Age(temp.File(folder), 3600);
+  }
+  // A marked lock that is a link (to a marked file), and a folder that is a link.
+  const QString outside = temp.Write(QStringLiteral("outside/.lock"), mark);
+  temp.Write(QStringLiteral("outside/keep.tif"), "keep");
+  temp.Mkdir(QStringLiteral("halcyra-pages-linked"));
+  temp.Write(QStringLiteral("halcyra-pages-linked/picture.jpg"), "keep");
+  ASSERT_TRUE(QFile::link(outside, temp.File(QStringLiteral("halcyra-pages-linked/.lock"))));
+  ASSERT_TRUE(
+      QFile::link(QFileInfo(outside).path(), temp.File(QStringLiteral("halcyra-pages-xlink1"))));
+  const QString file = temp.Write(QStringLiteral("halcyra-pages-file01"), "data");
 
   RemoveStaleJobFolders(temp.path());
-  EXPECT_TRUE(Exists(young + QStringLiteral("/page.tif")));
-  EXPECT_FALSE(Exists(old));
-  EXPECT_TRUE(Exists(other));
-  EXPECT_TRUE(Exists(file));
-  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  for (const Case& c : cases) {
+    EXPECT_EQ(Exists(temp.File(QString::fromLatin1(c.folder))), !c.removed) << c.folder;
+  }
+  EXPECT_TRUE(Exists(temp.File(QStringLiteral("halcyra-pages-linked/picture.jpg"))));
+  EXPECT_TRUE(QFileInfo(temp.File(QStringLiteral("halcyra-pages-xlink1"))).isSymLink());
   EXPECT_TRUE(Exists(outside));
-  EXPECT_TRUE(Exists(QFileInfo(outside).path() + QStringLiteral("/.lock")));
+  EXPECT_TRUE(Exists(temp.File(QStringLiteral("outside/keep.tif"))));
+  EXPECT_TRUE(Exists(file));
+}
+
+// A marked lock of another user is not a sign that this user's program made the folder.
+TEST(JobFolderTest, FolderWhoseLockIsAnotherUsersStays) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  test::TempDir temp;
+  const QString lock = temp.Write(QStringLiteral("halcyra-pages-other1/.lock"), kJobLockMark);
+  ASSERT_EQ(::chown(QFile::encodeName(lock).constData(), 65534, 65534), 0);
+  RemoveStaleJobFolders(temp.path());
+  EXPECT_TRUE(Exists(lock));
 }
 
 }  // namespace

@@ -103,21 +103,44 @@ TEST_F(TempFolderTest, FallbackWithLooseModeIsTightened) {
   EXPECT_EQ(ModeOf(Fallback()) & 0777, 0700u);
 }
 
-TEST_F(TempFolderTest, PlantedLinkOrForeignFallbackIsRefused) {
+// Another local user who made the fallback's name first (a folder of theirs, or a link) does
+// not stop the conversions: the user's own runtime folder, or the cache in home, serves instead.
+TEST_F(TempFolderTest, FallbackTakenByAnotherUserGivesWayToTheUsersOwnFolders) {
+  const QString runtime = mine.Mkdir(QStringLiteral("run"));
+  const QString home = mine.File(QStringLiteral("home"));
+  ScopedEnv runtime_env("XDG_RUNTIME_DIR", &runtime);
+  ScopedEnv home_env("HOME", &home);
+  ScopedEnv temp("TEMP", nullptr);
   const QString elsewhere = mine.Mkdir(QStringLiteral("elsewhere"));
   ASSERT_TRUE(QFile::link(elsewhere, Fallback()));
-  ScopedEnv temp("TEMP", nullptr);
-  try {
-    TempFolder();
-    FAIL() << "a link was accepted";
-  } catch (const RuntimeError& error) {
-    EXPECT_EQ(error.number(), kPathFileAccessError);
+  EXPECT_EQ(TempFolder(), runtime + QStringLiteral("/halcyra"));
+  EXPECT_EQ(ModeOf(runtime + QStringLiteral("/halcyra")) & 0777, 0700u);
+  {
+    ScopedEnv no_runtime("XDG_RUNTIME_DIR", nullptr);
+    EXPECT_EQ(TempFolder(), home + QStringLiteral("/.cache/halcyra/tmp"));
   }
+  {
+    // Nowhere of the user's own: refused.
+    ScopedEnv no_runtime("XDG_RUNTIME_DIR", nullptr);
+    const QString relative = QStringLiteral("relative");
+    ScopedEnv no_home("HOME", &relative);
+    try {
+      TempFolder();
+      FAIL() << "a link was accepted";
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(error.number(), kPathFileAccessError);
+    }
+  }
+  EXPECT_TRUE(QDir(elsewhere).isEmpty());
+  EXPECT_TRUE(QFileInfo(Fallback()).isSymLink());
   if (::getuid() == 0) {
     ASSERT_TRUE(QFile::remove(Fallback()));
     ASSERT_TRUE(QDir().mkpath(Fallback()));
     ASSERT_EQ(::chown(QFile::encodeName(Fallback()).constData(), 65534, 65534), 0);
-    EXPECT_THROW(TempFolder(), RuntimeError);
+    EXPECT_EQ(TempFolder(), runtime + QStringLiteral("/halcyra"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(Fallback()).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);  // the other user's folder is left as it was
   }
 }
 

@@ -12,6 +12,7 @@
 #include "page_info.h"
 #include "rgba_source.h"
 #include "row_pipe.h"
+#include "signed_reading.h"
 
 namespace halcyra::converter {
 namespace {
@@ -20,6 +21,7 @@ std::unique_ptr<RowSource> MakeSource(const TiffFile& file, const PageInfo& page
   if (page.use_rgba) return std::make_unique<RgbaSource>(file, page);
   SampleLayout layout{page.bits, page.sample_format, 0.0, 1.0};
   ChooseSampleRange(file, page, &layout);
+  ChooseSignedReading(file, page, &layout);
   return std::make_unique<DirectSource>(file, page, layout);
 }
 

@@ -42,8 +42,9 @@ uint8_t Blend(uint8_t color, uint8_t alpha) {
 
 PixelMapper::PixelMapper(const TiffFile& file, const PageInfo& page, const SampleLayout& layout)
     : page_(page), layout_(layout) {
+  // The layout, not the page, says how the samples are read (see ChooseSignedReading).
   const bool plain_unsigned =
-      page.sample_format != SAMPLEFORMAT_INT && page.sample_format != SAMPLEFORMAT_IEEEFP;
+      layout.format != SAMPLEFORMAT_INT && layout.format != SAMPLEFORMAT_IEEEFP;
   const bool no_extras = page.samples == page.color_channels;
   const bool gray_or_rgb =
       page.photometric == PHOTOMETRIC_MINISBLACK || page.photometric == PHOTOMETRIC_RGB;

@@ -25,8 +25,10 @@ mode_t DefaultFileMode() {
 TempOutput::TempOutput(const std::filesystem::path& final_path) : final_path_(final_path) {
   const std::filesystem::path folder =
       final_path.has_parent_path() ? final_path.parent_path() : std::filesystem::path(".");
+  // Short and hidden, and nothing of the output's name: an output whose name is as long as the
+  // file system allows still has room for its temporary neighbour.
   std::string name = folder.string();
-  name.append("/.").append(final_path.filename().string()).append(".XXXXXX");
+  name.append("/.hcXXXXXX");
   const int fd = mkstemp(name.data());
   if (fd < 0) {
     throw ConvertError("cannot write to the folder " + folder.string() + ": " + Reason(errno));

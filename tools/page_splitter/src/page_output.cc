@@ -74,17 +74,13 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-std::string FileNameOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
 
 PageOutput::PageOutput(const std::string& final_path, const char* mode) : final_path_(final_path) {
   const std::string folder = FolderOf(final_path);
-  // The leading dot keeps the unfinished file out of "PREFIX*.tif" listings.
-  std::string name = folder + "/." + FileNameOf(final_path) + ".XXXXXX";
+  // The leading dot keeps the unfinished file out of "PREFIX*.tif" listings; the name is short
+  // and has nothing of the page's, so a long page name still leaves room for it.
+  std::string name = folder + "/.hcXXXXXX";
   const int fd = mkstemp(name.data());
   if (fd < 0) {
     throw SplitError("cannot write to the folder " + folder + ": " + std::strerror(errno));
