@@ -49,6 +49,7 @@ fi
 
 root=${FRESH_ROOT_DIR:-$(mktemp -d /var/tmp/halcyra-fresh-root.XXXXXX)}
 # It becomes "/" inside: mktemp's 0700 would stop the tests' unprivileged child at the root.
+mkdir -p "$root"
 chmod 0755 "$root"
 mkdir -p "$root"
 mounted=()

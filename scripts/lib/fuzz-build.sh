@@ -8,7 +8,7 @@
 #                          regressions/ folder beside the target's sources.
 fuzz_build() {
   local root=$1 build=$1/build-fuzz
-  cmake -S "$root" -B "$build" -G Ninja -DHALCYRA_BUILD_GUI=OFF -DBUILD_TESTING=OFF \
+  cmake -S "$root" -B "$build" -G Ninja -DHALCYRA_BUILD_GUI=OFF -DBUILD_TESTING=OFF -DHALCYRA_WERROR=ON \
     -DHALCYRA_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null || return 1
   # Only the fuzz targets and seed makers: the rest of the tree links without the fuzzer flags.
