@@ -94,11 +94,14 @@ TEST(MetadataTest, ResolutionBecomesJfifDensity) {
     uint16_t orientation;
     int want_unit, want_x, want_y;
   } cases[] = {
+      // Resolutions within 10 % of each other pass as they are; pages
+      // further apart are stretched (stretch_e2e_test.cc).
       {300, 300, RESUNIT_INCH, 1, 1, 300, 300},
-      {200, 100, RESUNIT_INCH, 1, 1, 200, 100},
-      {118.11f, 47.2f, RESUNIT_CENTIMETER, 1, 2, 118, 47},
-      {72, 96, RESUNIT_NONE, 1, 0, 72, 96},
-      {200, 100, RESUNIT_INCH, 6, 1, 100, 200},  // turned page, turned density
+      {200, 190, RESUNIT_INCH, 1, 1, 200, 190},
+      {118.11f, 110.2f, RESUNIT_CENTIMETER, 1, 2, 118, 110},
+      {72, 70, RESUNIT_NONE, 1, 0, 72, 70},
+      {200, 190, RESUNIT_INCH, 6, 1, 190, 200},  // turned page, turned density
+      {200, 100, RESUNIT_INCH, 6, 1, 200, 200},  // stretched: the higher both ways
   };
   for (const auto& c : cases) {
     PageRecipe recipe = Flat(PHOTOMETRIC_MINISBLACK, {128});

@@ -135,7 +135,7 @@ TEST(MetadataTagsTest, PageMetadataReachesTheJpeg) {
   PageRecipe page = Page();
   page.orientation = 6;
   page.x_resolution = 300;
-  page.y_resolution = 150;
+  page.y_resolution = 280;  // within 10 %: not stretched
   page.icc = SrgbProfile();
   const Converted out = Convert(page, FullMetadata());
   ASSERT_EQ(out.run.exit_code, 0) << out.run.stderr_text;
@@ -160,7 +160,7 @@ TEST(MetadataTagsTest, PageMetadataReachesTheJpeg) {
       {"IFD0:PageName", "front"},
       {"IFD0:Orientation", "1"},
       // The JFIF header's resolution, turned with the page.
-      {"IFD0:XResolution", "150"},
+      {"IFD0:XResolution", "280"},
       {"IFD0:YResolution", "300"},
       {"IFD0:ResolutionUnit", "2"},
       {"ExifIFD:DateTimeOriginal", "2024:05:06 07:08:09"},

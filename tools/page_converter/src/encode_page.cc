@@ -13,6 +13,7 @@
 #include "rgba_source.h"
 #include "row_pipe.h"
 #include "signed_reading.h"
+#include "stretch.h"
 
 namespace halcyra::converter {
 namespace {
@@ -25,15 +26,25 @@ std::unique_ptr<RowSource> MakeSource(const TiffFile& file, const PageInfo& page
   return std::make_unique<DirectSource>(file, page, layout);
 }
 
-JpegSettings SettingsFor(const PageInfo& page, const PageMetadata& metadata, int quality) {
-  JpegSettings settings;
-  settings.width = page.width;
-  settings.height = page.height;
-  settings.density = page.density;
+StretchPlan PlanFor(const PageInfo& page) {
+  uint32_t width = page.width;
+  uint32_t height = page.height;
+  Density density = page.density;
+  // The resolutions are the stored page's; the plan is for the upright one.
   if (Transposes(page.orientation)) {
-    std::swap(settings.width, settings.height);
-    std::swap(settings.density.x, settings.density.y);
+    std::swap(width, height);
+    std::swap(density.x, density.y);
   }
+  const bool bilevel = page.bits == 1 && page.out_components == 1;
+  return PlanStretch(width, height, density, bilevel);
+}
+
+JpegSettings SettingsFor(const PageInfo& page, const StretchPlan& plan,
+                         const PageMetadata& metadata, int quality) {
+  JpegSettings settings;
+  settings.width = plan.out_width;
+  settings.height = plan.out_height;
+  settings.density = plan.density;
   settings.components = page.out_components;
   settings.quality = quality;
   // A CMYK profile was used for the conversion; it does not describe the output.
@@ -44,13 +55,19 @@ JpegSettings SettingsFor(const PageInfo& page, const PageMetadata& metadata, int
 
 void Encode(const TiffFile& file, const PageInfo& page, const PageMetadata& metadata, int quality,
             JpegSink& sink) {
+  const StretchPlan plan = PlanFor(page);
   std::unique_ptr<RowSource> source = MakeSource(file, page);
-  const JpegSettings settings = SettingsFor(page, metadata, quality);
+  const JpegSettings settings = SettingsFor(page, plan, metadata, quality);
   sink.Start(settings);
   {
     // Encoding runs on a second thread while this one decodes.
     RowPipe pipe(sink, size_t{settings.width} * settings.components);
-    WriteOriented(*source, page, pipe);
+    if (plan.axis == StretchPlan::Axis::kNone) {
+      WriteOriented(*source, page, pipe);
+    } else {
+      StretchWriter stretch(plan, page.out_components, pipe);
+      WriteOriented(*source, page, stretch);
+    }
     pipe.Finish();
   }
   sink.Finish();
