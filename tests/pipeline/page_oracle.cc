@@ -17,6 +17,9 @@
 namespace halcyra::pipeline::testing {
 namespace {
 
+// Pages above this are refused as references (a 64 MB raster).
+constexpr uint64_t kMaxPixels = uint64_t{1} << 24;
+
 // Every error libtiff reports for one file, counted; warnings are dropped.
 int CountError(TIFF*, void* user_data, const char*, const char*, va_list) {
   ++*static_cast<int*>(user_data);
@@ -161,7 +164,7 @@ std::optional<RgbImage> LibtiffReference(const std::filesystem::path& path, int 
   const uint32_t w = image.width;
   const uint32_t h = image.height;
   const uint64_t pixels = uint64_t{w} * h;
-  if (pixels == 0 || pixels > (uint64_t{1} << 28)) {
+  if (pixels == 0 || pixels > kMaxPixels) {
     TIFFRGBAImageEnd(&image);
     *note = "empty or huge page";
     return std::nullopt;
