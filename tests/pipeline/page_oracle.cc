@@ -126,16 +126,39 @@ double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
   return std::min(99.0, 10 * std::log10(255.0 * 255.0 * static_cast<double>(a.size()) / sum));
 }
 
-}  // namespace
+// Decides what the page's tags leave open the other way (see LibtiffOtherReading); false when
+// they leave nothing open.
+bool ReadOtherWay(TIFF* tif) {
+  uint16_t photometric = 0;
+  uint16_t samples = 1;
+  uint16_t extra_count = 0;
+  uint16_t* extra = nullptr;
+  const bool has_photometric = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  const bool has_extra = TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extra_count, &extra);
+  if (!has_photometric && samples == 3) {
+    return TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) == 1;
+  }
+  if (has_photometric && photometric == PHOTOMETRIC_RGB && samples > 3 && !has_extra) {
+    std::vector<uint16_t> unassociated(samples - 3u, EXTRASAMPLE_UNASSALPHA);
+    return TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, static_cast<uint16_t>(unassociated.size()),
+                        unassociated.data()) == 1;
+  }
+  return false;
+}
 
-std::optional<RgbImage> LibtiffReference(const std::filesystem::path& path, int index,
-                                         std::string* note) {
+std::optional<RgbImage> Decode(const std::filesystem::path& path, int index, bool other_way,
+                               std::string* note) {
   note->clear();
   int errors = 0;
   const TiffPtr tif = OpenCounting(path, &errors);
   if (!tif || errors > 0 || !TIFFSetDirectory(tif.get(), static_cast<tdir_t>(index)) ||
       errors > 0) {
     *note = "libtiff cannot read the directory";
+    return std::nullopt;
+  }
+  if (other_way && !ReadOtherWay(tif.get())) {
+    *note = "nothing left open";
     return std::nullopt;
   }
   uint16_t format = SAMPLEFORMAT_UINT;
@@ -194,6 +217,18 @@ std::optional<RgbImage> LibtiffReference(const std::filesystem::path& path, int 
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::optional<RgbImage> LibtiffReference(const std::filesystem::path& path, int index,
+                                         std::string* note) {
+  return Decode(path, index, false, note);
+}
+
+std::optional<RgbImage> LibtiffOtherReading(const std::filesystem::path& path, int index) {
+  std::string note;
+  return Decode(path, index, true, &note);
 }
 
 int LibtiffPageCount(const std::filesystem::path& path) {

@@ -25,6 +25,12 @@ struct RgbImage {
 std::optional<RgbImage> LibtiffReference(const std::filesystem::path& path, int index,
                                          std::string* note);
 
+// The same page read by libtiff with what its tags leave open decided the other way: an RGB
+// page's untagged fourth sample as unassociated alpha (libtiff takes it as associated), three
+// samples without PhotometricInterpretation as RGB (libtiff shows the first as gray). Empty
+// when the page leaves nothing open, or as LibtiffReference.
+std::optional<RgbImage> LibtiffOtherReading(const std::filesystem::path& path, int index);
+
 // libtiff's directory count of the file, following the chain as libtiff does (0 when it cannot
 // open the file).
 int LibtiffPageCount(const std::filesystem::path& path);

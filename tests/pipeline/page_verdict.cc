@@ -46,6 +46,7 @@ PageResult JudgeDelivered(int page, const std::vector<uint8_t>& jpeg,
   std::vector<std::optional<RgbImage>> references;
   references.push_back(LibtiffReference(original, page - 1, &note));
   std::string why_none = note;
+  if (references.back()) references.push_back(LibtiffOtherReading(original, page - 1));
   if (truth) {
     std::string truth_note;
     references.push_back(LibtiffReference(*truth, page - 1, &truth_note));

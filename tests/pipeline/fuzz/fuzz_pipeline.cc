@@ -55,26 +55,6 @@ bool SmallEnough(const fs::path& page) {
   return uint64_t{width} * height * (samples > 4 ? samples : 4) <= kMaxFuzzSamples;
 }
 
-// Pages that libtiff's RGBA reader and the converter read differently by design, known and
-// reported; judging them here would stop every run at the first of them:
-// - RGB with a fourth sample and no ExtraSamples: libtiff takes it as associated alpha, the
-//   converter as unassociated (the end-to-end test's kind_rgba_untagged_fourth_sample);
-// - no PhotometricInterpretation on a page of three samples: libtiff shows the first sample as
-//   gray, the converter shows RGB.
-bool KnownDisagreement(const fs::path& page) {
-  TIFF* tif = TIFFOpen(page.c_str(), "r");
-  if (tif == nullptr) return false;
-  uint16_t photometric = 0;
-  uint16_t samples = 1;
-  uint16_t extra_count = 0;
-  uint16_t* extra = nullptr;
-  const bool has_photometric = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-  const bool untagged = !TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extra_count, &extra);
-  TIFFClose(tif);
-  return !has_photometric || (photometric == PHOTOMETRIC_RGB && samples > 3 && untagged);
-}
-
 // The converter's run on one page file, to memory: the JPEG, or empty with the reason.
 std::vector<uint8_t> Convert(const fs::path& page, std::string* reason) {
   using namespace halcyra::converter;  // NOLINT(build/namespaces)
@@ -141,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   for (const auto& [page, path] : files) {
-    if (!SmallEnough(path) || KnownDisagreement(path)) continue;
+    if (!SmallEnough(path)) continue;
     std::string reason;
     const std::vector<uint8_t> jpeg = Convert(path, &reason);
     if (jpeg.empty()) continue;  // named by the converter
