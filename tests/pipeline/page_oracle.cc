@@ -137,7 +137,10 @@ bool ReadOtherWay(TIFF* tif) {
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
   const bool has_extra = TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extra_count, &extra);
   if (!has_photometric && samples == 3) {
-    return TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) == 1;
+    // libtiff has made the last two samples extra ones for its gray reading.
+    uint16_t none[1] = {0};
+    return TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) == 1 &&
+           TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, uint16_t{0}, none) == 1;
   }
   if (has_photometric && photometric == PHOTOMETRIC_RGB && samples > 3 && !has_extra) {
     std::vector<uint16_t> unassociated(samples - 3u, EXTRASAMPLE_UNASSALPHA);
