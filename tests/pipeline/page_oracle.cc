@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 
@@ -232,6 +234,30 @@ std::optional<RgbImage> LibtiffReference(const std::filesystem::path& path, int 
 std::optional<RgbImage> LibtiffOtherReading(const std::filesystem::path& path, int index) {
   std::string note;
   return Decode(path, index, true, &note);
+}
+
+std::optional<std::vector<uint8_t>> PageAsFirst(const std::filesystem::path& path, int index) {
+  int errors = 0;
+  uint64_t offset = 0;
+  bool big_endian = false;
+  bool big_tiff = false;
+  {
+    const TiffPtr tif = OpenCounting(path, &errors);
+    if (!tif || !TIFFSetDirectory(tif.get(), static_cast<tdir_t>(index))) return std::nullopt;
+    offset = TIFFCurrentDirOffset(tif.get());
+    big_endian = TIFFIsBigEndian(tif.get());
+    big_tiff = TIFFIsBigTIFF(tif.get());
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+  const size_t at = big_tiff ? 8 : 4;
+  const size_t width = big_tiff ? 8 : 4;
+  if (bytes.size() < at + width) return std::nullopt;
+  for (size_t i = 0; i < width; ++i) {
+    bytes[at + (big_endian ? width - 1 - i : i)] = static_cast<uint8_t>(offset >> (8 * i));
+  }
+  return bytes;
 }
 
 int LibtiffPageCount(const std::filesystem::path& path) {

@@ -31,6 +31,11 @@ std::optional<RgbImage> LibtiffReference(const std::filesystem::path& path, int 
 // when the page leaves nothing open, or as LibtiffReference.
 std::optional<RgbImage> LibtiffOtherReading(const std::filesystem::path& path, int index);
 
+// The bytes of the file at `path` with its directory `index` (as libtiff counts them) made the
+// first: what a reader of first pages sees of that page, with no tool between. Empty when
+// libtiff cannot reach the directory.
+std::optional<std::vector<uint8_t>> PageAsFirst(const std::filesystem::path& path, int index);
+
 // libtiff's directory count of the file, following the chain as libtiff does (0 when it cannot
 // open the file).
 int LibtiffPageCount(const std::filesystem::path& path);

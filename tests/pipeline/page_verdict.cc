@@ -1,11 +1,18 @@
 #include "page_verdict.h"
 
+#include <fstream>
 #include <sstream>
 
 #include "page_oracle.h"
 
 namespace halcyra::pipeline::testing {
 namespace {
+
+void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
 
 // Lab pages: libtiff's RGBA reader converts Lab with its own white point and display model, the
 // converter through lcms2, and the two differ by several levels: a Lab page matches from this
@@ -40,7 +47,8 @@ std::string PipelineReport::Summary() const {
 
 PageResult JudgeDelivered(int page, const std::vector<uint8_t>& jpeg,
                           const std::filesystem::path& original,
-                          const std::optional<std::filesystem::path>& truth, int quality) {
+                          const std::optional<std::filesystem::path>& truth, int quality,
+                          const DirectConverter& convert, const std::filesystem::path& scratch) {
   PageResult result{page, Outcome::kMismatch, ""};
   std::string note;
   std::vector<std::optional<RgbImage>> references;
@@ -71,8 +79,27 @@ PageResult JudgeDelivered(int page, const std::vector<uint8_t>& jpeg,
     details += (details.empty() ? "" : "; ") + match.detail;
   }
   if (!any) {
-    result.outcome = Outcome::kUnreferenced;
-    result.detail = "delivered (" + why_none + ")";
+    const std::optional<std::vector<uint8_t>> alone = PageAsFirst(original, page - 1);
+    if (!alone) {
+      result.outcome = Outcome::kUnreferenced;
+      result.detail = "delivered (" + why_none + "; libtiff cannot reach the directory)";
+      return result;
+    }
+    WriteFile(scratch, *alone);
+    const std::optional<std::vector<uint8_t>> direct = convert(scratch);
+    const std::optional<RgbImage> direct_image =
+        direct ? DecodeJpegRgb(*direct) : std::optional<RgbImage>();
+    if (!direct_image) {
+      result.detail = "delivered with exit 0, but neither libtiff (" + why_none +
+                      ") nor the converter reads the page from the original";
+      return result;
+    }
+    const Match match = CompareWithReference(*decoded, *direct_image, quality);
+    result.outcome = match.matched ? Outcome::kUnreferenced : Outcome::kMismatch;
+    result.detail = (match.matched ? "matches the converter's reading of the original page ("
+                                   : "delivered with exit 0 but unlike the converter's reading "
+                                     "of the original page (") +
+                    why_none + "): " + match.detail;
     return result;
   }
   result.detail = "delivered with exit 0 but " + details;

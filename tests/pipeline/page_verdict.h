@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,12 +32,20 @@ struct PipelineReport {
   std::string Summary() const;
 };
 
+// The converter run on one TIFF file (its first page): the JPEG, or empty when it refuses.
+using DirectConverter =
+    std::function<std::optional<std::vector<uint8_t>>(const std::filesystem::path& tiff)>;
+
 // Judges a JPEG delivered for page `page` (from 1) of `original`: it must match libtiff's decode
 // of that page, or, when `truth` is given (a file holding the picture the page was made from,
-// before damage that left every pixel byte in place), the decode of its page. Without a
-// reference from either, the page is unreferenced.
+// before damage that left every pixel byte in place), the decode of its page. Where libtiff
+// cannot decode the page, the JPEG must match what `convert` makes of that page of the
+// original (the original's bytes with the page as its first directory, written to `scratch`);
+// where the converter refuses that too, nothing the page could show is known and delivering it
+// is a mismatch.
 PageResult JudgeDelivered(int page, const std::vector<uint8_t>& jpeg,
                           const std::filesystem::path& original,
-                          const std::optional<std::filesystem::path>& truth, int quality);
+                          const std::optional<std::filesystem::path>& truth, int quality,
+                          const DirectConverter& convert, const std::filesystem::path& scratch);
 
 }  // namespace halcyra::pipeline::testing

@@ -52,6 +52,20 @@ PipelineReport RunPipeline(const fs::path& input, const std::optional<fs::path>&
   if (!files.empty()) last = std::max(last, files.rbegin()->first);
   if (!named.empty()) last = std::max(last, named.rbegin()->first);
 
+  // The converter on one page of the original, with no splitter between.
+  fs::create_directories(work / "direct");
+  const fs::path scratch = work / "direct" / "page.tif";
+  const DirectConverter convert =
+      [quality](const fs::path& tiff) -> std::optional<std::vector<uint8_t>> {
+    const fs::path out = fs::path(tiff).replace_extension(".jpg");
+    std::error_code ignored;
+    fs::remove(out, ignored);
+    const ProgramResult run =
+        RunConverter({"-q", std::to_string(quality), "-out", "jpeg", tiff.string()});
+    if (run.exit_code != 0 || !fs::exists(out)) return std::nullopt;
+    return converter::testing::ReadBytes(out);
+  };
+
   PipelineReport report;
   for (int page = 1; page <= last; ++page) {
     PageResult result{page, Outcome::kMismatch, ""};
@@ -82,7 +96,8 @@ PipelineReport RunPipeline(const fs::path& input, const std::optional<fs::path>&
     } else if (!fs::exists(jpeg)) {
       result.detail = "converter exit 0 without a JPEG";
     } else {
-      result = JudgeDelivered(page, converter::testing::ReadBytes(jpeg), input, truth, quality);
+      result = JudgeDelivered(page, converter::testing::ReadBytes(jpeg), input, truth, quality,
+                              convert, scratch);
       if (named.count(page)) result.detail += " (and named: " + named[page] + ")";
     }
     report.pages.push_back(result);

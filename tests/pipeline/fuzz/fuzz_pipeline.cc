@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <new>
+#include <optional>
 #include <regex>
 #include <string>
 
@@ -77,6 +78,14 @@ std::vector<uint8_t> Convert(const fs::path& page, std::string* reason) {
   return {};
 }
 
+std::optional<std::vector<uint8_t>> ConvertAlone(const fs::path& tiff) {
+  if (!SmallEnough(tiff)) return std::nullopt;
+  std::string reason;
+  std::vector<uint8_t> jpeg = Convert(tiff, &reason);
+  if (jpeg.empty()) return std::nullopt;
+  return jpeg;
+}
+
 [[noreturn]] void Fail(const PageResult& result) {
   std::fprintf(stderr, "fuzz_pipeline: page %d: %s\n", result.page, result.detail.c_str());
   abort();
@@ -125,8 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string reason;
     const std::vector<uint8_t> jpeg = Convert(path, &reason);
     if (jpeg.empty()) continue;  // named by the converter
-    const PageResult result =
-        halcyra::pipeline::testing::JudgeDelivered(page, jpeg, input, std::nullopt, kQuality);
+    const PageResult result = halcyra::pipeline::testing::JudgeDelivered(
+        page, jpeg, input, std::nullopt, kQuality, ConvertAlone, folder / "alone.tif");
     if (result.outcome == Outcome::kMismatch) Fail(result);
   }
   return 0;
