@@ -138,12 +138,13 @@ bool ReadOtherWay(TIFF* tif) {
   const bool has_photometric = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
   const bool has_extra = TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extra_count, &extra);
-  if (!has_photometric && samples == 3) {
-    // libtiff has made the last two samples extra ones for its gray reading.
+  if (!has_photometric && samples >= 3) {
+    // libtiff has made the samples after the first extra ones for its gray reading.
     uint16_t none[1] = {0};
     return TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) == 1 &&
            TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, uint16_t{0}, none) == 1;
   }
+  if (!has_photometric) return TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE) == 1;
   if (has_photometric && photometric == PHOTOMETRIC_RGB && samples > 3 && !has_extra) {
     std::vector<uint16_t> unassociated(samples - 3u, EXTRASAMPLE_UNASSALPHA);
     return TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, static_cast<uint16_t>(unassociated.size()),

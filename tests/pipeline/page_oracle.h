@@ -26,9 +26,10 @@ std::optional<RgbImage> LibtiffReference(const std::filesystem::path& path, int 
                                          std::string* note);
 
 // The same page read by libtiff with what its tags leave open decided the other way: an RGB
-// page's untagged fourth sample as unassociated alpha (libtiff takes it as associated), three
-// samples without PhotometricInterpretation as RGB (libtiff shows the first as gray). Empty
-// when the page leaves nothing open, or as LibtiffReference.
+// page's untagged fourth sample as unassociated alpha (libtiff takes it as associated); a page
+// without PhotometricInterpretation as RGB from three samples up (libtiff shows the first as
+// gray), else as white-is-zero (libtiff: black-is-zero). Empty when the page leaves nothing
+// open, or as LibtiffReference.
 std::optional<RgbImage> LibtiffOtherReading(const std::filesystem::path& path, int index);
 
 // The bytes of the file at `path` with its directory `index` (as libtiff counts them) made the

@@ -43,23 +43,25 @@ void ExpectEveryPageRightOrNamed(const std::string& name, const fs::path& input,
   EXPECT_EQ(report.Count(Outcome::kVanished), 0) << report.Summary();
 }
 
-// ---- libtiff's test images ----
+// ---- libtiff's test images, and the fuzz target's finds ----
 
-std::vector<fs::path> CorpusFiles() {
+std::vector<fs::path> TiffFiles(const fs::path& root, bool any_name) {
   std::vector<fs::path> files;
-  const fs::path root = LIBTIFF_CORPUS_DIR;
   std::error_code error;
   if (root.empty() || !fs::is_directory(root, error)) return files;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root, error)) {
     const std::string ext = entry.path().extension().string();
-    if (entry.is_regular_file() && (ext == ".tif" || ext == ".tiff")) files.push_back(entry.path());
+    if (entry.is_regular_file() && (any_name || ext == ".tif" || ext == ".tiff"))
+      files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
   return files;
 }
 
-std::string TestName(const fs::path& file) {
-  std::string name = fs::relative(file, LIBTIFF_CORPUS_DIR).string();
+std::vector<fs::path> CorpusFiles() { return TiffFiles(LIBTIFF_CORPUS_DIR, false); }
+
+std::string TestName(const fs::path& file, const fs::path& root) {
+  std::string name = fs::relative(file, root).string();
   for (char& c : name) {
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   }
@@ -70,12 +72,29 @@ class LibtiffCorpusTest : public ::testing::TestWithParam<fs::path> {};
 
 TEST_P(LibtiffCorpusTest, EveryPageRightOrNamed) {
   TempFolder folder;
-  ExpectEveryPageRightOrNamed(TestName(GetParam()), GetParam(), std::nullopt, folder.path());
+  ExpectEveryPageRightOrNamed(TestName(GetParam(), LIBTIFF_CORPUS_DIR), GetParam(), std::nullopt,
+                              folder.path());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LibtiffCorpusTest, ::testing::ValuesIn(CorpusFiles()),
-                         [](const auto& info) { return TestName(info.param); });
+                         [](const auto& info) { return TestName(info.param, LIBTIFF_CORPUS_DIR); });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LibtiffCorpusTest);
+
+// The inputs the pipeline fuzz target found wrong, through the real programs.
+class FuzzFindTest : public ::testing::TestWithParam<fs::path> {};
+
+TEST_P(FuzzFindTest, EveryPageRightOrNamed) {
+  TempFolder folder;
+  ExpectEveryPageRightOrNamed(TestName(GetParam(), FUZZ_REGRESSIONS_DIR), GetParam(), std::nullopt,
+                              folder.path());
+}
+
+INSTANTIATE_TEST_SUITE_P(Regressions, FuzzFindTest,
+                         ::testing::ValuesIn(TiffFiles(FUZZ_REGRESSIONS_DIR, true)),
+                         [](const auto& info) {
+                           return TestName(info.param, FUZZ_REGRESSIONS_DIR);
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FuzzFindTest);
 
 TEST(LibtiffCorpus, IsThere) {
   if (CorpusFiles().empty()) GTEST_SKIP() << "no libtiff test images at '" LIBTIFF_CORPUS_DIR "'";
