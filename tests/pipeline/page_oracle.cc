@@ -19,8 +19,8 @@
 namespace halcyra::pipeline::testing {
 namespace {
 
-// Pages above this are refused as references (a 64 MB raster).
-constexpr uint64_t kMaxPixels = uint64_t{1} << 24;
+// Pages above this are refused as references (a 256 MB raster).
+constexpr uint64_t kMaxPixels = uint64_t{1} << 26;
 
 // Every error libtiff reports for one file, counted; warnings are dropped.
 int CountError(TIFF*, void* user_data, const char*, const char*, va_list) {

@@ -18,7 +18,7 @@ struct RgbImage {
 
 // Directory `index` of the TIFF at `path` as libtiff's RGBA reader decodes it, turned upright
 // by its Orientation and flattened onto white. Empty when libtiff reports any error opening,
-// reading or decoding it, when the RGBA reader refuses the page, when it is over 16M pixels, or
+// reading or decoding it, when the RGBA reader refuses the page, when it is over 64M pixels, or
 // when its reading is not the picture: signed or floating-point samples (that reader takes every
 // sample as unsigned). `note` says why when empty, and marks Lab pages (whose colour lcms2 computes
 // otherwise).
