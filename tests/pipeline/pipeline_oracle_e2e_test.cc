@@ -35,10 +35,30 @@ using converter::testing::WriteTiff;
 // The job's default quality.
 constexpr int kQuality = 90;
 
+// Every page judged in this run, for the closing line.
+PipelineReport& RunTotals() {
+  static PipelineReport totals;
+  return totals;
+}
+
+class RunSummary : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    const PipelineReport& t = RunTotals();
+    std::cout << "pipeline run: " << t.pages.size() << " pages: " << t.Count(Outcome::kMatched)
+              << " matched, " << t.Count(Outcome::kNamedFailure) << " named failures, "
+              << t.Count(Outcome::kUnreferenced) << " without a libtiff reference, "
+              << t.Count(Outcome::kMismatch) + t.Count(Outcome::kVanished) << " mismatches\n";
+  }
+};
+[[maybe_unused]] ::testing::Environment* const kRunSummary =
+    ::testing::AddGlobalTestEnvironment(new RunSummary);
+
 void ExpectEveryPageRightOrNamed(const std::string& name, const fs::path& input,
                                  const std::optional<fs::path>& truth, const fs::path& work) {
   const PipelineReport report = RunPipeline(input, truth, kQuality, work);
   std::cout << "pipeline " << name << ": " << report.Summary() << "\n";
+  RunTotals().pages.insert(RunTotals().pages.end(), report.pages.begin(), report.pages.end());
   EXPECT_EQ(report.Count(Outcome::kMismatch), 0) << report.Summary();
   EXPECT_EQ(report.Count(Outcome::kVanished), 0) << report.Summary();
 }
