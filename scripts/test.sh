@@ -4,19 +4,20 @@
 # second build under AddressSanitizer and UBSan, then (unless HALCYRA_SKIP_FUZZ=1) a replay of
 # every fuzz target's seeds and regressions.
 # Every step runs even when an earlier one failed. The second-last line gives the ctest totals
-# ("ctest: N passed, M failed"); when any step failed, a last line names the failed steps and the
-# exit status is non-zero.
+# ("ctest: N passed, M failed, K skipped": a test that skipped itself or is disabled did not pass);
+# when any step failed, a last line names the failed steps and the exit status is non-zero.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 
 passed=0
 failed=0
+skipped=0
 failed_steps=()
 
 finish() {
   echo
-  echo "ctest: $passed passed, $failed failed"
+  echo "ctest: $passed passed, $failed failed, $skipped skipped"
   if [ ${#failed_steps[@]} -gt 0 ]; then
     local joined
     joined=$(printf ', %s' "${failed_steps[@]}")
@@ -33,15 +34,25 @@ fi
 symbolizer=$(command -v llvm-symbolizer || true)
 [ -n "$symbolizer" ] && export ASAN_SYMBOLIZER_PATH=${ASAN_SYMBOLIZER_PATH:-$symbolizer}
 
-# Adds a ctest log's "NN% tests passed, F tests failed out of T" to the totals.
+# Adds a ctest log's "NN% tests passed, F tests failed out of T" to the totals. ctest counts a
+# test that skipped itself among the T and not among the F; its list "The following tests did
+# not run:" names those (Skipped) and the disabled ones (Disabled, not among the T).
 count_results() {
-  local line total fails
+  local line total fails skips disabled
   line=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$1" | tail -n 1 || true)
   [ -n "$line" ] || return 0
   fails=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
   total=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
-  passed=$((passed + total - fails))
+  skips=$(did_not_run "$1" | grep -c '(Skipped)$' || true)
+  disabled=$(did_not_run "$1" | grep -c '(Disabled)$' || true)
+  passed=$((passed + total - fails - skips))
   failed=$((failed + fails))
+  skipped=$((skipped + skips + disabled))
+}
+
+# The lines of a ctest log's "The following tests did not run:" list.
+did_not_run() {
+  sed -n '/^The following tests did not run:/,/^$/p' "$1" | grep -E '^[[:space:]]+[0-9]+ - ' || true
 }
 
 # Configures, builds and runs ctest in one build folder; each failed step is recorded and the

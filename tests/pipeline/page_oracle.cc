@@ -1,0 +1,319 @@
+#include "page_oracle.h"
+
+// clang-format off
+#include <csetjmp>
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+
+namespace halcyra::pipeline::testing {
+namespace {
+
+// Pages above this are refused as references (a 256 MB raster).
+constexpr uint64_t kMaxPixels = uint64_t{1} << 26;
+
+// Every error libtiff reports for one file, counted; warnings are dropped.
+int CountError(TIFF*, void* user_data, const char*, const char*, va_list) {
+  ++*static_cast<int*>(user_data);
+  return 1;
+}
+int DropWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct TiffCloser {
+  void operator()(TIFF* tif) const { TIFFClose(tif); }
+};
+using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
+
+TiffPtr OpenCounting(const std::filesystem::path& path, int* errors) {
+  TIFFSetErrorHandler(nullptr);
+  TIFFSetWarningHandler(nullptr);
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  TIFFOpenOptionsSetErrorHandlerExtR(options, CountError, errors);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, DropWarning, nullptr);
+  TiffPtr tif(TIFFOpenExt(path.c_str(), "r", options));
+  TIFFOpenOptionsFree(options);
+  return tif;
+}
+
+// Pixel (x, y) of the upright picture, from the picture as stored (`w` x `h`).
+uint32_t StoredIndex(uint16_t orientation, uint32_t x, uint32_t y, uint32_t w, uint32_t h) {
+  switch (orientation) {
+    case ORIENTATION_TOPRIGHT:
+      return y * w + (w - 1 - x);
+    case ORIENTATION_BOTRIGHT:
+      return (h - 1 - y) * w + (w - 1 - x);
+    case ORIENTATION_BOTLEFT:
+      return (h - 1 - y) * w + x;
+    case ORIENTATION_LEFTTOP:
+      return x * w + y;
+    case ORIENTATION_RIGHTTOP:
+      return (h - 1 - x) * w + y;
+    case ORIENTATION_RIGHTBOT:
+      return (h - 1 - x) * w + (w - 1 - y);
+    case ORIENTATION_LEFTBOT:
+      return x * w + (w - 1 - y);
+    default:
+      return y * w + x;
+  }
+}
+
+struct JpegError {
+  jpeg_error_mgr manager;
+  jmp_buf jump;
+};
+
+void OnJpegError(j_common_ptr info) { longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
+
+// libjpeg-turbo's own encoding of the reference at `quality`, with the converter's settings.
+std::vector<uint8_t> EncodeReference(const RgbImage& image, int quality) {
+  jpeg_compress_struct info{};
+  JpegError error{};
+  info.err = jpeg_std_error(&error.manager);
+  error.manager.error_exit = OnJpegError;
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  std::vector<uint8_t> gray;
+  if (setjmp(error.jump)) {
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return {};
+  }
+  jpeg_create_compress(&info);
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = image.width;
+  info.image_height = image.height;
+  info.input_components = image.gray ? 1 : 3;
+  info.in_color_space = image.gray ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  info.dct_method = JDCT_ISLOW;
+  jpeg_start_compress(&info, TRUE);
+  std::vector<uint8_t> row(size_t{image.width} * 3);
+  while (info.next_scanline < info.image_height) {
+    const uint8_t* source = &image.rgb[size_t{info.next_scanline} * image.width * 3];
+    for (uint32_t x = 0; x < image.width; ++x) {
+      if (image.gray) {
+        row[x] = source[3 * x];
+      } else {
+        std::copy_n(source + 3 * x, 3, &row[3 * x]);
+      }
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::vector<uint8_t> out(buffer, buffer + size);
+  std::free(buffer);
+  return out;
+}
+
+double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const double d = static_cast<double>(a[i]) - static_cast<double>(b[i]);
+    sum += d * d;
+  }
+  if (sum == 0) return 99.0;
+  return std::min(99.0, 10 * std::log10(255.0 * 255.0 * static_cast<double>(a.size()) / sum));
+}
+
+// Decides what the page's tags leave open the other way (see LibtiffOtherReading); false when
+// they leave nothing open.
+bool ReadOtherWay(TIFF* tif) {
+  uint16_t photometric = 0;
+  uint16_t samples = 1;
+  uint16_t extra_count = 0;
+  uint16_t* extra = nullptr;
+  const bool has_photometric = TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  const bool has_extra = TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extra_count, &extra);
+  if (!has_photometric && samples >= 3) {
+    // libtiff has made the samples after the first extra ones for its gray reading.
+    uint16_t none[1] = {0};
+    return TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB) == 1 &&
+           TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, uint16_t{0}, none) == 1;
+  }
+  if (!has_photometric) return TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE) == 1;
+  if (has_photometric && photometric == PHOTOMETRIC_RGB && samples > 3 && !has_extra) {
+    std::vector<uint16_t> unassociated(samples - 3u, EXTRASAMPLE_UNASSALPHA);
+    return TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, static_cast<uint16_t>(unassociated.size()),
+                        unassociated.data()) == 1;
+  }
+  return false;
+}
+
+std::optional<RgbImage> Decode(const std::filesystem::path& path, int index, bool other_way,
+                               std::string* note) {
+  note->clear();
+  int errors = 0;
+  const TiffPtr tif = OpenCounting(path, &errors);
+  if (!tif || errors > 0 || !TIFFSetDirectory(tif.get(), static_cast<tdir_t>(index)) ||
+      errors > 0) {
+    *note = "libtiff cannot read the directory";
+    return std::nullopt;
+  }
+  if (other_way && !ReadOtherWay(tif.get())) {
+    *note = "nothing left open";
+    return std::nullopt;
+  }
+  uint16_t format = SAMPLEFORMAT_UINT;
+  uint16_t photometric = 0;
+  uint16_t orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLEFORMAT, &format);
+  TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
+  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ORIENTATION, &orientation);
+  if (format == SAMPLEFORMAT_INT || format == SAMPLEFORMAT_IEEEFP) {
+    *note = "signed or floating-point samples";
+    return std::nullopt;
+  }
+  if (photometric == PHOTOMETRIC_CIELAB || photometric == PHOTOMETRIC_ICCLAB ||
+      photometric == PHOTOMETRIC_ITULAB) {
+    *note = "lab";
+  }
+  char message[1024] = {};
+  TIFFRGBAImage image{};
+  if (!TIFFRGBAImageOK(tif.get(), message) || !TIFFRGBAImageBegin(&image, tif.get(), 1, message)) {
+    *note = std::string("RGBA reader: ") + message;
+    return std::nullopt;
+  }
+  // The picture as stored; the orientation is applied below, all eight of them.
+  image.req_orientation = ORIENTATION_TOPLEFT;
+  image.orientation = ORIENTATION_TOPLEFT;
+  const uint32_t w = image.width;
+  const uint32_t h = image.height;
+  const uint64_t pixels = uint64_t{w} * h;
+  if (pixels == 0 || pixels > kMaxPixels) {
+    TIFFRGBAImageEnd(&image);
+    *note = "empty or huge page";
+    return std::nullopt;
+  }
+  std::vector<uint32_t> raster(pixels);
+  const int ok = TIFFRGBAImageGet(&image, raster.data(), w, h);
+  TIFFRGBAImageEnd(&image);
+  if (!ok || errors > 0) {
+    *note = "libtiff cannot decode the page";
+    return std::nullopt;
+  }
+  const bool turned = orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT;
+  RgbImage out;
+  out.width = turned ? h : w;
+  out.height = turned ? w : h;
+  out.rgb.resize(pixels * 3);
+  out.gray = true;
+  for (uint32_t y = 0; y < out.height; ++y) {
+    for (uint32_t x = 0; x < out.width; ++x) {
+      const uint32_t p = raster[StoredIndex(orientation, x, y, w, h)];
+      // Premultiplied: flattening onto white adds back what alpha let through.
+      const uint32_t white = 255 - TIFFGetA(p);
+      const uint32_t c[3] = {TIFFGetR(p), TIFFGetG(p), TIFFGetB(p)};
+      uint8_t* dst = &out.rgb[(size_t{y} * out.width + x) * 3];
+      for (int k = 0; k < 3; ++k) dst[k] = static_cast<uint8_t>(std::min(255u, c[k] + white));
+      if (dst[0] != dst[1] || dst[1] != dst[2]) out.gray = false;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<RgbImage> LibtiffReference(const std::filesystem::path& path, int index,
+                                         std::string* note) {
+  return Decode(path, index, false, note);
+}
+
+std::optional<RgbImage> LibtiffOtherReading(const std::filesystem::path& path, int index) {
+  std::string note;
+  return Decode(path, index, true, &note);
+}
+
+std::optional<std::vector<uint8_t>> PageAsFirst(const std::filesystem::path& path, int index) {
+  int errors = 0;
+  uint64_t offset = 0;
+  bool big_endian = false;
+  bool big_tiff = false;
+  {
+    const TiffPtr tif = OpenCounting(path, &errors);
+    if (!tif || !TIFFSetDirectory(tif.get(), static_cast<tdir_t>(index))) return std::nullopt;
+    offset = TIFFCurrentDirOffset(tif.get());
+    big_endian = TIFFIsBigEndian(tif.get());
+    big_tiff = TIFFIsBigTIFF(tif.get());
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+  const size_t at = big_tiff ? 8 : 4;
+  const size_t width = big_tiff ? 8 : 4;
+  if (bytes.size() < at + width) return std::nullopt;
+  for (size_t i = 0; i < width; ++i) {
+    bytes[at + (big_endian ? width - 1 - i : i)] = static_cast<uint8_t>(offset >> (8 * i));
+  }
+  return bytes;
+}
+
+int LibtiffPageCount(const std::filesystem::path& path) {
+  int errors = 0;
+  const TiffPtr tif = OpenCounting(path, &errors);
+  return tif ? static_cast<int>(TIFFNumberOfDirectories(tif.get())) : 0;
+}
+
+std::optional<RgbImage> DecodeJpegRgb(const std::vector<uint8_t>& bytes) {
+  jpeg_decompress_struct info{};
+  JpegError error{};
+  info.err = jpeg_std_error(&error.manager);
+  error.manager.error_exit = OnJpegError;
+  RgbImage image;
+  if (setjmp(error.jump)) {
+    jpeg_destroy_decompress(&info);
+    return std::nullopt;
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&info, TRUE);
+  image.gray = info.num_components == 1;
+  info.out_color_space = JCS_RGB;
+  info.dct_method = JDCT_ISLOW;
+  jpeg_start_decompress(&info);
+  image.width = info.output_width;
+  image.height = info.output_height;
+  image.rgb.resize(size_t{image.width} * image.height * 3);
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = image.rgb.data() + size_t{info.output_scanline} * image.width * 3;
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return image;
+}
+
+Match CompareWithReference(const RgbImage& jpeg, const RgbImage& reference, int quality,
+                           double allowance) {
+  Match match;
+  std::ostringstream detail;
+  if (jpeg.width != reference.width || jpeg.height != reference.height) {
+    detail << "JPEG " << jpeg.width << "x" << jpeg.height << ", libtiff " << reference.width << "x"
+           << reference.height;
+    match.detail = detail.str();
+    return match;
+  }
+  const std::optional<RgbImage> own = DecodeJpegRgb(EncodeReference(reference, quality));
+  match.psnr = Psnr(jpeg.rgb, reference.rgb);
+  match.baseline = own ? Psnr(own->rgb, reference.rgb) : 99.0;
+  match.matched = match.psnr >= match.baseline - allowance;
+  detail.precision(3);
+  detail << "PSNR " << match.psnr << " dB, libjpeg-turbo alone " << match.baseline << " dB";
+  match.detail = detail.str();
+  return match;
+}
+
+}  // namespace halcyra::pipeline::testing
