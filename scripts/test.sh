@@ -57,11 +57,12 @@ did_not_run() {
 
 # Configures, builds and runs ctest in one build folder; each failed step is recorded and the
 # steps after a failed configure or build are not run. Returns 0 when the build succeeded.
-run_suite() {  # build-dir, extra cmake arguments...
-  local dir=$1 name log
+run_suite() {  # build-dir, build type, extra cmake arguments...
+  local dir=$1 type=$2 name log
   name=$(basename "$1")
-  shift
-  if ! cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"; then
+  shift 2
+  # Warnings are errors here, so a warning that only the optimiser raises still stops CI.
+  if ! cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DHALCYRA_WERROR=ON "$@"; then
     failed_steps+=("configure ($name)")
     return 1
   fi
@@ -80,14 +81,15 @@ run_suite() {  # build-dir, extra cmake arguments...
   return 0
 }
 
-if run_suite "$root/build"; then
+# The normal suite is built as users build: Release.
+if run_suite "$root/build" Release; then
   "$root/scripts/package-test.sh" || failed_steps+=("package test")
 fi
 if [ "${HALCYRA_SKIP_SANITIZERS:-0}" != 1 ]; then
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
   export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-  run_suite "$root/build-asan" -DHALCYRA_SANITIZE=ON || true
+  run_suite "$root/build-asan" RelWithDebInfo -DHALCYRA_SANITIZE=ON || true
 fi
 if [ "${HALCYRA_SKIP_FUZZ:-0}" != 1 ]; then
   "$root/scripts/fuzz-replay.sh" || failed_steps+=("fuzz replay")
