@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace halcyra::splitter {
 namespace {
@@ -16,6 +18,45 @@ void CopyScalar(TIFF* in, TIFF* out, uint32_t tag) {
 void CopyPair(TIFF* in, TIFF* out, uint32_t tag) {
   uint16_t first = 0, second = 0;
   if (TIFFGetField(in, tag, &first, &second)) TIFFSetField(out, tag, first, second);
+}
+
+// The largest and smallest value libtiff can write for SMin/SMaxSampleValue in the page's own
+// sample type: it converts the values to that type, clamping what does not fit.
+void SampleTypeRange(TIFF* in, double* low, double* high) {
+  uint16_t format = SAMPLEFORMAT_UINT, bits = 1;
+  TIFFGetFieldDefaulted(in, TIFFTAG_SAMPLEFORMAT, &format);
+  TIFFGetFieldDefaulted(in, TIFFTAG_BITSPERSAMPLE, &bits);
+  const int width = bits <= 8 ? 8 : bits <= 16 ? 16 : 32;
+  if (format == SAMPLEFORMAT_IEEEFP) {
+    *low = -std::numeric_limits<double>::max();
+    *high = std::numeric_limits<double>::max();
+  } else if (format == SAMPLEFORMAT_INT) {
+    *low = -std::ldexp(1.0, width - 1);
+    *high = std::ldexp(1.0, width - 1) - 1;
+  } else {
+    *low = 0;
+    *high = std::ldexp(1.0, width) - 1;
+  }
+}
+
+// SMin/SMaxSampleValue only when the page file can hold them unchanged: a clamped value would
+// give the page another range than the original's (a negative minimum on an unsigned page
+// would become 0). Otherwise neither is written, and a reader measures the range as it would
+// for the original, whose pair it cannot use either.
+void CopyStatedSampleRange(TIFF* in, TIFF* out) {
+  double min = 0, max = 0, low = 0, high = 0;
+  const bool has_min = TIFFGetField(in, TIFFTAG_SMINSAMPLEVALUE, &min) != 0;
+  const bool has_max = TIFFGetField(in, TIFFTAG_SMAXSAMPLEVALUE, &max) != 0;
+  SampleTypeRange(in, &low, &high);
+  const auto holds = [&](double v) {
+    uint16_t format = SAMPLEFORMAT_UINT;
+    TIFFGetFieldDefaulted(in, TIFFTAG_SAMPLEFORMAT, &format);
+    const bool whole = format == SAMPLEFORMAT_IEEEFP || v == std::floor(v);
+    return whole && v >= low && v <= high;
+  };
+  if ((has_min && !holds(min)) || (has_max && !holds(max))) return;
+  if (has_min) TIFFSetField(out, TIFFTAG_SMINSAMPLEVALUE, min);
+  if (has_max) TIFFSetField(out, TIFFTAG_SMAXSAMPLEVALUE, max);
 }
 
 void CopyFloatArray(TIFF* in, TIFF* out, uint32_t tag) {
@@ -156,8 +197,7 @@ void CopyLayoutTags(TIFF* in, TIFF* out) {
   CopyScalar<uint16_t>(in, out, TIFFTAG_THRESHHOLDING);
   CopyScalar<uint16_t>(in, out, TIFFTAG_MINSAMPLEVALUE);
   CopyScalar<uint16_t>(in, out, TIFFTAG_MAXSAMPLEVALUE);
-  CopyScalar<double>(in, out, TIFFTAG_SMINSAMPLEVALUE);
-  CopyScalar<double>(in, out, TIFFTAG_SMAXSAMPLEVALUE);
+  CopyStatedSampleRange(in, out);
   uint16_t extra_count = 0;
   uint16_t* extra = nullptr;
   if (TIFFGetField(in, TIFFTAG_EXTRASAMPLES, &extra_count, &extra) && extra != nullptr) {
