@@ -25,7 +25,8 @@ int main(int argc, char* argv[]) {
 
   // Qt sees only the program's name: a path is never taken for one of its own options.
   int qt_argc = 1;
-  QApplication app(qt_argc, argv);
+  char* qt_argv[] = {argv[0], nullptr};
+  QApplication app(qt_argc, qt_argv);
   halcyra::Form1 form;
   halcyra::WireForm1(form);
   form.Form_Load();
