@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFile>
 #include <cstdio>
 
 #include "app/main_window.h"
@@ -9,7 +10,7 @@
 int main(int argc, char* argv[]) {
   // The arguments are answered before any window exists, so --help needs no display.
   QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+  for (int i = 0; i < argc; ++i) arguments.append(QFile::decodeName(argv[i]));
   const halcyra::CommandLine command_line = halcyra::ParseCommandLine(arguments);
   switch (command_line.action) {
     case halcyra::CommandLine::Action::kHelp:
