@@ -1,6 +1,6 @@
 # Installation as a desktop program: the executable and its data files together in
 # lib/halcyra (the program finds them beside itself), a bin/halcyra link, the desktop entry,
-# the AppStream metadata and the icon theme images; and a .deb built by CPack.
+# the AppStream metadata, the icon theme images and the manual page; and a .deb built by CPack.
 set(HALCYRA_APP_ID example.halcyra.Halcyra)
 set(HALCYRA_LIBDIR lib/halcyra)
 
@@ -22,6 +22,12 @@ install(FILES ${PROJECT_SOURCE_DIR}/resources/linux/${HALCYRA_APP_ID}.desktop
         DESTINATION share/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/linux/${HALCYRA_APP_ID}.metainfo.xml
         DESTINATION share/metainfo)
+# The manual page carries the version and ships compressed, as Debian keeps manual pages.
+configure_file(${PROJECT_SOURCE_DIR}/resources/linux/halcyra.1 ${PROJECT_BINARY_DIR}/man/halcyra.1
+               @ONLY)
+file(ARCHIVE_CREATE OUTPUT ${PROJECT_BINARY_DIR}/man/halcyra.1.gz
+     PATHS ${PROJECT_BINARY_DIR}/man/halcyra.1 FORMAT raw COMPRESSION GZip)
+install(FILES ${PROJECT_BINARY_DIR}/man/halcyra.1.gz DESTINATION share/man/man1)
 foreach(size 32 48 128 256)
   install(FILES ${PROJECT_SOURCE_DIR}/resources/linux/icons/${size}.png
           DESTINATION share/icons/hicolor/${size}x${size}/apps
@@ -30,6 +36,8 @@ endforeach()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME halcyra)
+# The version the program's --version prints.
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR Halcyra)
 set(CPACK_PACKAGE_CONTACT "Halcyra <support@halcyra.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Converts TIFF images, multi-page files too, into JPEG files in batches")

@@ -14,8 +14,9 @@ packages=(
   libgtest-dev xvfb xauth x11-utils libimage-exiftool-perl libvips-tools
   # fuzzing (clang with its sanitizer and fuzzer runtimes); llvm-symbolizer for readable traces
   clang libclang-rt-dev llvm
-  # packaging checks (CPack's DEB generator runs `file` and dpkg-shlibdeps)
-  desktop-file-utils appstream dpkg-dev file
+  # packaging checks (CPack's DEB generator runs `file` and dpkg-shlibdeps; groff checks the
+  # manual page)
+  desktop-file-utils appstream dpkg-dev file groff-base
 )
 
 missing=()

@@ -2,8 +2,8 @@
 # Builds the program as it ships (Release, in the build folder that scripts/run.sh shares, or
 # the Release build folder given), packs the .deb with stripped binaries, unpacks it into a
 # temporary root, checks that its binaries are stripped and its dependencies are known to the
-# package system, and starts the installed program under a virtual X server until its window
-# comes up.
+# package system, that its program names the package's version and that it is offered for TIFF
+# files, and starts the installed program under a virtual X server until its window comes up.
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$source_dir/build-release}
@@ -63,6 +63,20 @@ done < <(find "$root" -type f -print0)
 [ $elves -gt 0 ] || { echo "no binary found in the package" >&2; exit 1; }
 echo "binaries: $elves, all stripped ($(du -h "$root/usr/lib/halcyra/halcyra" | cut -f1) program)"
 
+# The packaged program names the version of its package, without needing a display.
+package_version=$(dpkg-deb -f "$deb" Version)
+program_version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/lib/halcyra/halcyra" --version)
+if [ "$program_version" != "halcyra $package_version" ]; then
+  echo "the packaged program says '$program_version'; the package is $package_version" >&2
+  exit 1
+fi
+echo "installed program: --version says $package_version"
+# The file manager offers it for TIFF files; the manual page comes with it.
+desktop=$root/usr/share/applications/example.halcyra.Halcyra.desktop
+desktop-file-validate "$desktop"
+grep -qx 'MimeType=image/tiff;' "$desktop" || { echo "the desktop entry names no TIFF type" >&2; exit 1; }
+[ -f "$root/usr/share/man/man1/halcyra.1.gz" ] || { echo "no manual page in the package" >&2; exit 1; }
+
 # The server picks a free display itself and names it once it accepts clients; the waits below
 # only give up on a server or program that hangs, far beyond a slow start.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
@@ -76,7 +90,8 @@ done
 display=:$(tr -dc 0-9 <"$work/display")
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config DISPLAY=$display
 mkdir -p "$HOME"
-"$root/usr/lib/halcyra/halcyra" >"$work/program.log" 2>&1 &
+# Started as the file manager starts it, with a folder to put on the list.
+"$root/usr/lib/halcyra/halcyra" "$root/usr/lib/halcyra/Samples" >"$work/program.log" 2>&1 &
 app_pid=$!
 for _ in $(seq 1200); do
   if xwininfo -root -tree 2>/dev/null | grep -q '"Halcyra Software"'; then

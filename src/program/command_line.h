@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace halcyra {
+
+// What the program was asked to do by its arguments.
+struct CommandLine {
+  enum class Action { kRun, kHelp, kVersion, kError };
+  Action action = Action::kRun;
+  // Files and folders to put on the list at start, absolute, in the order given.
+  QStringList paths;
+  // kHelp, kVersion: the answer for standard output; kError: a one-line message.
+  QString text;
+};
+
+// Exit status of a command line the program does not understand.
+constexpr int kUsageExitStatus = 2;
+
+// Reads the arguments, the program's name first. Needs no application object, so the answers
+// come without a display. Relative paths are taken from the current folder.
+CommandLine ParseCommandLine(const QStringList& arguments);
+
+}  // namespace halcyra
