@@ -37,6 +37,15 @@ std::vector<std::string> Names(const std::filesystem::path& folder) {
 
 // Five numbered pages of one strip each, written in `folder`/good.tif, and the same file after
 // `damage` in `folder`/bad.tif. The split of bad.tif goes to `folder`/out.
+// The name the splitter gives page `page` of a file split with the prefix "q". Built by appending:
+// GCC 12's optimiser warns wrongly (-Wrestrict) about "literal" + std::string.
+std::string PageFile(int page) {
+  std::string name = "q";
+  name += std::to_string(page);
+  name += ".tif";
+  return name;
+}
+
 struct DamagedFile {
   TempFolder folder;
   ProgramResult run;
@@ -59,13 +68,12 @@ struct DamagedFile {
   // Each written page holds the pixels of the good file's page of that number.
   void ExpectPages(const std::vector<int>& pages) {
     std::vector<std::string> expected;
-    for (int page : pages) expected.push_back("q" + std::to_string(page) + ".tif");
+    for (int page : pages) expected.push_back(PageFile(page));
     ASSERT_EQ(Names(folder / "out"), expected);
     for (int page : pages) {
       const RgbaPage want = ReadRgba(folder / "good.tif", page - 1);
       ASSERT_FALSE(want.pixels.empty());
-      EXPECT_TRUE(ReadRgba(folder / "out" / ("q" + std::to_string(page) + ".tif")).pixels ==
-                  want.pixels)
+      EXPECT_TRUE(ReadRgba(folder / "out" / PageFile(page)).pixels == want.pixels)
           << "page " << page;
     }
   }
@@ -169,7 +177,7 @@ TEST(SplitDamage, LibtiffLoopSamples) {
     EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
     ASSERT_EQ(folder.Names().size(), static_cast<size_t>(pages));
     for (int page = 1; page <= pages; ++page) {
-      EXPECT_TRUE(ReadRgba(folder / ("q" + std::to_string(page) + ".tif")).pixels ==
+      EXPECT_TRUE(ReadRgba(folder / PageFile(page)).pixels ==
                   ReadRgba(corpus / name, page - 1).pixels);
     }
   }
