@@ -275,6 +275,18 @@ Damage AddStripEntry(int copy) {
   };
 }
 
+// One more entry, pointing inside the first strip's data at an offset no strip starts at.
+Damage AddForeignStripEntry() {
+  return [](RawTiff& tiff, int d) {
+    std::vector<uint64_t> offsets = tiff.Values(d, TIFFTAG_STRIPOFFSETS);
+    std::vector<uint64_t> counts = tiff.Values(d, TIFFTAG_STRIPBYTECOUNTS);
+    offsets.push_back(offsets.at(0) + 1);
+    counts.push_back(counts.at(0) - 1);
+    tiff.Set(d, TIFFTAG_STRIPOFFSETS, offsets);
+    tiff.Set(d, TIFFTAG_STRIPBYTECOUNTS, counts);
+  };
+}
+
 Damage SetByteCount(int strip, uint64_t value, uint16_t tag = TIFFTAG_STRIPBYTECOUNTS) {
   return [strip, value, tag](RawTiff& tiff, int d) {
     std::vector<uint64_t> counts = tiff.Values(d, tag);
@@ -352,6 +364,9 @@ std::vector<LayoutCase> Cases() {
        AddStripEntry(1), ""},
       {"deflate_extra_zero_entry", [] { return Color(COMPRESSION_ADOBE_DEFLATE, 50); },
        AddStripEntry(-1), ""},
+      // A third entry of its own: the first strip decodes to the stated 50 rows, so it is surplus.
+      {"deflate_foreign_surplus_entry", [] { return Color(COMPRESSION_ADOBE_DEFLATE, 50); },
+       AddForeignStripEntry(), ""},
       // Byte counts libtiff reads through.
       {"zero_byte_count", [] { return GrayRamp(COMPRESSION_NONE, 25); }, SetByteCount(2, 0), ""},
       {"zero_byte_count_one_strip", [] { return Color(COMPRESSION_NONE, 100); }, SetByteCount(0, 0),

@@ -33,6 +33,18 @@ bool SurplusIsJunk(const std::vector<uint64_t>& offsets, const std::vector<uint6
   return true;
 }
 
+// Whether the first compressed strip really holds the stated `stored_rows`: then the stated
+// RowsPerStrip is right and the entries past those it needs are surplus, as libtiff reads them.
+bool FirstStripHoldsStatedRows(const std::vector<uint64_t>& offsets,
+                               const std::vector<uint64_t>& counts, const PageGeometry& geometry,
+                               uint64_t stored_rows) {
+  if (!geometry.decodes_rows || offsets[0] == 0 || counts[0] == 0) return false;
+  // A fax decoder fills one row past the strip's end, so a strip one row short would pass.
+  const uint64_t rows =
+      geometry.fax && stored_rows < geometry.height ? stored_rows + 1 : stored_rows;
+  return geometry.decodes_rows(offsets[0], counts[0], static_cast<uint32_t>(rows));
+}
+
 // Where the data at `offset` must end: at the next strip's start or the end of the file.
 uint64_t NextOffsetOrEnd(const std::vector<uint64_t>& offsets, uint64_t offset,
                          uint64_t file_size) {
@@ -145,7 +157,9 @@ PageLayout ResolveLayout(const RawDirectory& raw, const PageGeometry& geometry,
 
   if (offsets.size() > expected &&
       (SurplusIsJunk(offsets, counts, expected) ||
-       (!tiled && !geometry.compressed && counts[0] == geometry.strip_bytes(stored_rows)))) {
+       (!tiled && !geometry.compressed && counts[0] == geometry.strip_bytes(stored_rows)) ||
+       (!tiled && geometry.compressed &&
+        FirstStripHoldsStatedRows(offsets, counts, geometry, stored_rows)))) {
     Note(&layout.repair,
          "ignored " + Str(offsets.size() - expected) + " surplus " + kind + " entries");
     offsets.resize(expected);
