@@ -22,24 +22,24 @@ namespace {
 // Pages above this are refused as references (a 256 MB raster).
 constexpr uint64_t kMaxPixels = uint64_t{1} << 26;
 
-// Every error libtiff reports for one file, counted; warnings are dropped.
-int CountError(TIFF*, void* user_data, const char*, const char*, va_list) {
-  ++*static_cast<int*>(user_data);
+// Every error (or warning) libtiff reports for one file, counted.
+int Count(TIFF*, void* user_data, const char*, const char*, va_list) {
+  if (user_data != nullptr) ++*static_cast<int*>(user_data);
   return 1;
 }
-int DropWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 struct TiffCloser {
   void operator()(TIFF* tif) const { TIFFClose(tif); }
 };
 using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
 
-TiffPtr OpenCounting(const std::filesystem::path& path, int* errors) {
+// Warnings are counted only where `warnings` is given.
+TiffPtr OpenCounting(const std::filesystem::path& path, int* errors, int* warnings = nullptr) {
   TIFFSetErrorHandler(nullptr);
   TIFFSetWarningHandler(nullptr);
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-  TIFFOpenOptionsSetErrorHandlerExtR(options, CountError, errors);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, DropWarning, nullptr);
+  TIFFOpenOptionsSetErrorHandlerExtR(options, Count, errors);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, Count, warnings);
   TiffPtr tif(TIFFOpenExt(path.c_str(), "r", options));
   TIFFOpenOptionsFree(options);
   return tif;
@@ -157,7 +157,8 @@ std::optional<RgbImage> Decode(const std::filesystem::path& path, int index, boo
                                std::string* note) {
   note->clear();
   int errors = 0;
-  const TiffPtr tif = OpenCounting(path, &errors);
+  int warnings = 0;
+  const TiffPtr tif = OpenCounting(path, &errors, &warnings);
   if (!tif || errors > 0 || !TIFFSetDirectory(tif.get(), static_cast<tdir_t>(index)) ||
       errors > 0) {
     *note = "libtiff cannot read the directory";
@@ -199,10 +200,17 @@ std::optional<RgbImage> Decode(const std::filesystem::path& path, int index, boo
     return std::nullopt;
   }
   std::vector<uint32_t> raster(pixels);
+  // The RGBA reader goes on past a strip its decoder gave up on (a fax strip that ends early is
+  // only a warning), so a warning while decoding leaves no reference to trust.
+  warnings = 0;
   const int ok = TIFFRGBAImageGet(&image, raster.data(), w, h);
   TIFFRGBAImageEnd(&image);
   if (!ok || errors > 0) {
     *note = "libtiff cannot decode the page";
+    return std::nullopt;
+  }
+  if (warnings > 0) {
+    *note = "libtiff warned while decoding the page";
     return std::nullopt;
   }
   const bool turned = orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT;
