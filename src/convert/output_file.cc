@@ -188,10 +188,6 @@ void MoveReplacing(const QString& source, const QString& target) {
   ReplaceFileAtomically(source, target);
 }
 
-void CopyReplacing(const QString& source, const QString& target) {
-  ReplaceFileAtomically(source, target);
-}
-
 void LinkOrCopy(const QString& source, const QString& target) {
   const QByteArray native_source = Native(source);
   const QByteArray native_target = Native(target);
@@ -207,7 +203,7 @@ void LinkOrCopy(const QString& source, const QString& target) {
       return;
     }
   }
-  CopyReplacing(source, target);
+  ReplaceFileAtomically(source, target);
 }
 
 }  // namespace halcyra
