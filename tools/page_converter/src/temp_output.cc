@@ -1,6 +1,5 @@
 #include "temp_output.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,39 +13,24 @@ namespace {
 
 std::string Reason(int error) { return std::strerror(error); }
 
-mode_t DefaultFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
-}
-
 }  // namespace
 
-TempOutput::TempOutput(const std::filesystem::path& final_path) : final_path_(final_path) {
-  const std::filesystem::path folder =
-      final_path.has_parent_path() ? final_path.parent_path() : std::filesystem::path(".");
-  // Short and hidden, and nothing of the output's name: an output whose name is as long as the
-  // file system allows still has room for its temporary neighbour.
-  std::string name = folder.string();
-  name.append("/.hcXXXXXX");
-  const int fd = mkstemp(name.data());
+TempOutput::TempOutput(const std::filesystem::path& final_path)
+    : final_path_(final_path), temporary_(final_path.string()) {
+  const int fd = temporary_.Make();
   if (fd < 0) {
-    throw ConvertError("cannot write to the folder " + folder.string() + ": " + Reason(errno));
+    throw ConvertError("cannot write to the folder " + temporary_.folder() + ": " + Reason(errno));
   }
-  temp_path_ = name;
-  fchmod(fd, DefaultFileMode());
   file_ = fdopen(fd, "wb");
   if (file_ == nullptr) {
     const int error = errno;
     close(fd);
-    unlink(temp_path_.c_str());
-    throw ConvertError("cannot write " + temp_path_.string() + ": " + Reason(error));
+    throw ConvertError("cannot write " + temporary_.path() + ": " + Reason(error));
   }
 }
 
 TempOutput::~TempOutput() {
   if (file_ != nullptr) std::fclose(file_);
-  if (!temp_path_.empty()) unlink(temp_path_.c_str());
 }
 
 void TempOutput::Commit() {
@@ -57,10 +41,9 @@ void TempOutput::Commit() {
   if (!written || !closed) {
     throw ConvertError("cannot write " + final_path_.string() + ": " + Reason(write_error));
   }
-  if (std::rename(temp_path_.c_str(), final_path_.c_str()) != 0) {
+  if (!temporary_.Rename()) {
     throw ConvertError("cannot create " + final_path_.string() + ": " + Reason(errno));
   }
-  temp_path_.clear();
 }
 
 }  // namespace halcyra::converter

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "neighbour_file/hidden_neighbour.h"
+
 namespace halcyra::converter {
 
 // The output file, written under a temporary name in the same folder and
@@ -20,7 +22,7 @@ class TempOutput {
 
  private:
   std::filesystem::path final_path_;
-  std::filesystem::path temp_path_;
+  neighbour_file::HiddenNeighbour temporary_;
   FILE* file_ = nullptr;
 };
 
