@@ -35,6 +35,15 @@ std::vector<std::string> Names(const std::filesystem::path& folder) {
   return names;
 }
 
+// The name of page `page`'s file under the prefix "q". Built by appending: GCC 12's optimiser
+// warns falsely (-Wrestrict) on a literal added to a temporary string.
+std::string PageFile(int page) {
+  std::string name = "q";
+  name += std::to_string(page);
+  name += ".tif";
+  return name;
+}
+
 // Five numbered pages of one strip each, written in `folder`/good.tif, and the same file after
 // `damage` in `folder`/bad.tif. The split of bad.tif goes to `folder`/out.
 struct DamagedFile {
@@ -59,13 +68,12 @@ struct DamagedFile {
   // Each written page holds the pixels of the good file's page of that number.
   void ExpectPages(const std::vector<int>& pages) {
     std::vector<std::string> expected;
-    for (int page : pages) expected.push_back("q" + std::to_string(page) + ".tif");
+    for (int page : pages) expected.push_back(PageFile(page));
     ASSERT_EQ(Names(folder / "out"), expected);
     for (int page : pages) {
       const RgbaPage want = ReadRgba(folder / "good.tif", page - 1);
       ASSERT_FALSE(want.pixels.empty());
-      EXPECT_TRUE(ReadRgba(folder / "out" / ("q" + std::to_string(page) + ".tif")).pixels ==
-                  want.pixels)
+      EXPECT_TRUE(ReadRgba(folder / "out" / PageFile(page)).pixels == want.pixels)
           << "page " << page;
     }
   }
@@ -199,8 +207,7 @@ TEST(SplitDamage, DirectoryTheRawWalkRefusesIsFoundByLibtiff) {
   for (int page = 0; page < 2; ++page) {
     const RgbaPage want = ReadRgba(folder / "in.tif", page);
     ASSERT_EQ(want.pixels.size(), 16u);
-    EXPECT_TRUE(ReadRgba(folder / "out" / ("q" + std::to_string(page + 1) + ".tif")).pixels ==
-                want.pixels)
+    EXPECT_TRUE(ReadRgba(folder / "out" / PageFile(page + 1)).pixels == want.pixels)
         << "page " << page + 1;
   }
   EXPECT_FALSE(ReadRgba(folder / "in.tif", 0).pixels == ReadRgba(folder / "in.tif", 1).pixels);
@@ -218,7 +225,7 @@ TEST(SplitDamage, LibtiffLoopSamples) {
     EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
     ASSERT_EQ(folder.Names().size(), static_cast<size_t>(pages));
     for (int page = 1; page <= pages; ++page) {
-      EXPECT_TRUE(ReadRgba(folder / ("q" + std::to_string(page) + ".tif")).pixels ==
+      EXPECT_TRUE(ReadRgba(folder / PageFile(page)).pixels ==
                   ReadRgba(corpus / name, page - 1).pixels);
     }
   }
