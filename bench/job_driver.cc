@@ -13,23 +13,7 @@
 #include "app/settings_store.h"
 #include "filelist/file_list.h"
 #include "program/form_wiring.h"
-
-namespace {
-
-// Answers every box with OK and keeps the last text; the bench never waits on a dialog.
-class BenchPrompts : public halcyra::Prompts {
- public:
-  halcyra::Answer MessageBox(const QString& text, int, const QString&) override {
-    last = text;
-    return halcyra::Answer::kOk;
-  }
-  QString InputBox(const QString&, const QString&, const QString&) override { return {}; }
-  QString OpenFiles(const halcyra::OpenFileDialogSetup&) override { return {}; }
-  QString BrowseForFolder(const QString&, const QString&) override { return {}; }
-  QString last;
-};
-
-}  // namespace
+#include "program/headless_prompts.h"
 
 int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
@@ -39,7 +23,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-  BenchPrompts prompts;
+  halcyra::HeadlessPrompts prompts;
   QTemporaryDir home;  // settings and program folder of the bench's own
   halcyra::SettingsStore settings(home.filePath(QStringLiteral("settings.conf")));
   halcyra::Form1 form({&prompts, nullptr, &settings, home.path(), home.path()});
@@ -59,8 +43,8 @@ int main(int argc, char** argv) {
   form.PushButton2->click();
   const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
   const auto jpegs = QDir(out).entryList({QStringLiteral("*.jpg")}, QDir::Files).size();
-  if (prompts.last != QLatin1String("Done.")) {
-    std::fprintf(stderr, "%s\n", prompts.last.toLocal8Bit().constData());
+  if (prompts.last() != QLatin1String("Done.")) {
+    std::fprintf(stderr, "%s\n", prompts.last().toLocal8Bit().constData());
     return 1;
   }
   std::printf("%.4f %lld\n", seconds, static_cast<long long>(jpegs));

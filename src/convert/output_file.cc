@@ -4,63 +4,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
 
 #include "convert/output_file_testing.h"
+#include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
+#include "sys/temporary_neighbour.h"
 #include "sys/unique_fd.h"
 
 namespace halcyra {
 namespace {
 
 OutputWriteFunction g_write = &::write;
-
-QByteArray Native(const QString& path) { return QFile::encodeName(path); }
-
-// A temporary name next to the target; the file made under it is removed again unless kept.
-// The name is short and has nothing of the target's, so that a target whose name is as long as
-// the file system allows still has a temporary neighbour.
-class TemporaryNeighbour {
- public:
-  explicit TemporaryNeighbour(const QString& target) {
-    // Hidden, so that no listing of the folder counts it as a file of its own.
-    stem_ = Native(QFileInfo(target).path() + QStringLiteral("/.hc"));
-  }
-  ~TemporaryNeighbour() {
-    if (made_) ::unlink(path_.constData());
-  }
-  TemporaryNeighbour(const TemporaryNeighbour&) = delete;
-  TemporaryNeighbour& operator=(const TemporaryNeighbour&) = delete;
-
-  // Runs `make` (open or link under path(), returning -1 with errno on failure) on fresh names
-  // until one is free. Returns what `make` returned last.
-  template <typename Make>
-  int MakeUnder(Make make) {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0;; ++attempt) {
-      path_ = stem_;
-      for (int i = 0; i < 8; ++i) {
-        path_ += kLetters[QRandomGenerator::global()->bounded(int{sizeof kLetters} - 1)];
-      }
-      const int result = make(path_.constData());
-      if (result >= 0 || errno != EEXIST || attempt == 100) {
-        made_ = result >= 0;
-        return result;
-      }
-    }
-  }
-  void Keep() { made_ = false; }
-  const char* path() const { return path_.constData(); }
-
- private:
-  QByteArray stem_;
-  QByteArray path_;
-  bool made_ = false;
-};
 
 void WriteAll(int fd, const char* data, ssize_t size) {
   while (size > 0) {
@@ -188,10 +144,6 @@ void MoveReplacing(const QString& source, const QString& target) {
   ReplaceFileAtomically(source, target);
 }
 
-void CopyReplacing(const QString& source, const QString& target) {
-  ReplaceFileAtomically(source, target);
-}
-
 void LinkOrCopy(const QString& source, const QString& target) {
   const QByteArray native_source = Native(source);
   const QByteArray native_target = Native(target);
@@ -207,7 +159,7 @@ void LinkOrCopy(const QString& source, const QString& target) {
       return;
     }
   }
-  CopyReplacing(source, target);
+  ReplaceFileAtomically(source, target);
 }
 
 }  // namespace halcyra

@@ -23,8 +23,6 @@ void MoveReplacing(const QString& source, const QString& target);
 // on one file system, otherwise a checked copy beside the target put there the same way (then
 // `source` is left in place). False, with nothing changed, when `target` exists.
 bool MoveIfFree(const QString& source, const QString& target);
-// Copies `source` to `target`, replacing an existing file; the same as ReplaceFileAtomically.
-void CopyReplacing(const QString& source, const QString& target);
 // Makes `target` a second name of the file `source` names when the file system allows, else a
 // copy of it; a symbolic link is followed, so the target is always the file itself. Replaces an
 // existing target; does nothing when both already name the same file. For files that are only

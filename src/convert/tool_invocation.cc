@@ -18,8 +18,6 @@ static void InitToolResources() { Q_INIT_RESOURCE(tools); }
 namespace halcyra {
 namespace {
 
-QByteArray Native(const QString& path) { return QFile::encodeName(path); }
-
 bool HoldsBytes(const QString& path, const QByteArray& bytes) {
   struct stat st;
   if (::lstat(Native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;

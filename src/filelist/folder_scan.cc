@@ -47,7 +47,7 @@ QString RealPath(const QString& folder) { return QFileInfo(folder).canonicalFile
 QStringList SubFolderNames(const QString& folder) {
   namespace fs = std::filesystem;
   std::error_code error;
-  fs::directory_iterator it(fs::path(QFile::encodeName(folder).toStdString()), error);
+  fs::directory_iterator it(fs::path(Native(folder).toStdString()), error);
   if (error) throw RuntimeError::FromErrno(error.value(), true);
   QStringList names;
   for (; it != fs::directory_iterator(); it.increment(error)) {

@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
-
 #include "sys/path_helpers.h"
 
 namespace halcyra {
@@ -21,7 +19,7 @@ bool WritableByBits(const struct stat& st) {
 }  // namespace
 
 std::optional<int> GetFileAttributes(const QString& path) {
-  const QByteArray native = QFile::encodeName(path);
+  const QByteArray native = Native(path);
   struct stat link_st;
   if (path.isEmpty() || ::lstat(native.constData(), &link_st) != 0) return std::nullopt;
   struct stat st = link_st;

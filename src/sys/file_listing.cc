@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
 #include "sys/separator.h"
 #include "sys/wildcard.h"
@@ -17,8 +18,7 @@ namespace halcyra {
 
 QStringList ListMatchingNames(const QString& folder, const QString& pattern) {
   const QString dir = folder.isEmpty() ? QStringLiteral(".") : folder;
-  std::unique_ptr<DIR, int (*)(DIR*)> handle(::opendir(QFile::encodeName(dir).constData()),
-                                             &::closedir);
+  std::unique_ptr<DIR, int (*)(DIR*)> handle(::opendir(Native(dir).constData()), &::closedir);
   if (!handle) throw RuntimeError::FromErrno(errno, true);
   const QString prefix =
       dir.endsWith(SeparatorChar(Separators::kNative)) ? dir : WithSeparator(dir);
@@ -28,7 +28,7 @@ QStringList ListMatchingNames(const QString& folder, const QString& pattern) {
     if (name == QLatin1String(".") || name == QLatin1String("..")) continue;
     if (!WildcardMatch(pattern, name)) continue;
     struct stat st;
-    if (::stat(QFile::encodeName(prefix + name).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::stat(Native(prefix + name).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
       continue;
     }
     names.append(name);
@@ -50,7 +50,7 @@ bool IsOpenableFile(const QString& path) {
   if (path.isEmpty()) return false;
   // O_PATH asks for no access, as an attribute-only open does; it fails only when the path
   // cannot be reached. Folders and other non-files do not count.
-  const int fd = ::open(QFile::encodeName(path).constData(), O_PATH | O_CLOEXEC);
+  const int fd = ::open(Native(path).constData(), O_PATH | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
   const bool is_file = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);

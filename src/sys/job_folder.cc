@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
 #include "sys/unique_fd.h"
 
@@ -24,8 +25,6 @@ constexpr char kNewLockName[] = ".lock-new";
 constexpr size_t kLockMarkSize = sizeof kJobLockMark - 1;
 // mkdtemp's six letters or digits after the prefix.
 constexpr size_t kRandomPartSize = 6;
-
-QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 
 void RemoveTree(const QByteArray& path) {
   std::error_code ignored;

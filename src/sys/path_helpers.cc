@@ -15,6 +15,9 @@
 #include "sys/runtime_error.h"
 
 namespace halcyra {
+
+QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+
 namespace {
 
 constexpr int kMaxPosition = 32767;  // positions are held as signed 16-bit numbers
@@ -22,8 +25,6 @@ constexpr int kMaxPosition = 32767;  // positions are held as signed 16-bit numb
 bool HasWildcards(const QString& text) {
   return text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('?'));
 }
-
-QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 
 void WriteAll(int fd, const char* data, qsizetype size) {
   while (size > 0) {

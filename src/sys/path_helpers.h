@@ -8,6 +8,8 @@
 
 namespace halcyra {
 
+// The path as the system calls take it: in the locale's file name encoding.
+QByteArray Native(const QString& path);
 // True when the path names anything that exists, a folder included.
 bool FileExists(const QString& path);
 // True for a folder, false for anything else; no value when the path cannot be examined.

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 
+#include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
 
 namespace halcyra {
@@ -22,8 +23,6 @@ constexpr qsizetype kMaxErrorOutput = 8192;
 
 const char* const kGenericFailure =
     "An error occurred occurred whilst trying to open or print the selected file.";
-
-QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 
 // The errno of a path the shell cannot run: the file must be readable, the folder enterable.
 int PathErrno(const QString& path, bool folder) {

@@ -10,12 +10,11 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
 
 namespace halcyra {
 namespace {
-
-QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 
 QString Clean(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
 

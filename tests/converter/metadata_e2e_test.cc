@@ -26,7 +26,7 @@ PageRecipe Flat(uint16_t photometric, std::vector<double> samples) {
   return recipe;
 }
 
-DecodedJpeg ConvertSpec(const PageRecipe& recipe) {
+DecodedJpeg ConvertRecipe(const PageRecipe& recipe) {
   TempFolder folder;
   std::string error;
   EXPECT_TRUE(WriteTiff(folder / "m.tif", {recipe}, &error)) << error;
@@ -109,7 +109,7 @@ TEST(MetadataTest, ResolutionBecomesJfifDensity) {
     recipe.y_resolution = c.y;
     recipe.resolution_unit = c.unit;
     recipe.orientation = c.orientation;
-    const DecodedJpeg jpeg = ConvertSpec(recipe);
+    const DecodedJpeg jpeg = ConvertRecipe(recipe);
     ASSERT_TRUE(jpeg.ok) << jpeg.error;
     EXPECT_EQ(jpeg.density_unit, c.want_unit) << c.x;
     EXPECT_EQ(jpeg.x_density, c.want_x) << c.x;
@@ -118,7 +118,7 @@ TEST(MetadataTest, ResolutionBecomesJfifDensity) {
 }
 
 TEST(MetadataTest, NoResolutionGivesSquarePixels) {
-  const DecodedJpeg jpeg = ConvertSpec(Flat(PHOTOMETRIC_MINISBLACK, {128}));
+  const DecodedJpeg jpeg = ConvertRecipe(Flat(PHOTOMETRIC_MINISBLACK, {128}));
   ASSERT_TRUE(jpeg.ok) << jpeg.error;
   EXPECT_EQ(jpeg.density_unit, 0);
   EXPECT_EQ(jpeg.x_density, jpeg.y_density);
@@ -132,30 +132,30 @@ TEST(MetadataTest, ProfilesThatDescribeTheOutputAreEmbedded) {
   PageRecipe gray_with_rgb_profile = Flat(PHOTOMETRIC_MINISBLACK, {90});
   gray_with_rgb_profile.icc = SrgbProfile();
 
-  const DecodedJpeg rgb_jpeg = ConvertSpec(rgb);
+  const DecodedJpeg rgb_jpeg = ConvertRecipe(rgb);
   ASSERT_TRUE(rgb_jpeg.ok);
   EXPECT_EQ(rgb_jpeg.icc, rgb.icc);
-  const DecodedJpeg gray_jpeg = ConvertSpec(gray);
+  const DecodedJpeg gray_jpeg = ConvertRecipe(gray);
   ASSERT_TRUE(gray_jpeg.ok);
   EXPECT_EQ(gray_jpeg.components, 1);
   EXPECT_EQ(gray_jpeg.icc, gray.icc);
-  const DecodedJpeg mismatched = ConvertSpec(gray_with_rgb_profile);
+  const DecodedJpeg mismatched = ConvertRecipe(gray_with_rgb_profile);
   ASSERT_TRUE(mismatched.ok);
   EXPECT_TRUE(mismatched.icc.empty());
-  EXPECT_TRUE(ConvertSpec(Flat(PHOTOMETRIC_RGB, {1, 2, 3})).icc.empty());
+  EXPECT_TRUE(ConvertRecipe(Flat(PHOTOMETRIC_RGB, {1, 2, 3})).icc.empty());
 }
 
 TEST(MetadataTest, CmykGoesThroughItsOwnProfile) {
   PageRecipe cyan = Flat(PHOTOMETRIC_SEPARATED, {255, 0, 0, 0});
   cyan.ink_set = INKSET_CMYK;
-  const DecodedJpeg naive = ConvertSpec(cyan);
+  const DecodedJpeg naive = ConvertRecipe(cyan);
   ASSERT_TRUE(naive.ok);
   EXPECT_NEAR(naive.At(10, 10)[0], 0, 4);  // naive: cyan
   EXPECT_NEAR(naive.At(10, 10)[1], 255, 4);
   EXPECT_NEAR(naive.At(10, 10)[2], 255, 4);
 
   cyan.icc = OddCmykProfile();
-  const DecodedJpeg profiled = ConvertSpec(cyan);
+  const DecodedJpeg profiled = ConvertRecipe(cyan);
   ASSERT_TRUE(profiled.ok);
   EXPECT_GT(profiled.At(10, 10)[0], 200);  // the profile says red
   EXPECT_LT(profiled.At(10, 10)[1], 60);
@@ -165,7 +165,7 @@ TEST(MetadataTest, CmykGoesThroughItsOwnProfile) {
   PageRecipe paper = Flat(PHOTOMETRIC_SEPARATED, {0, 0, 0, 0});
   paper.ink_set = INKSET_CMYK;
   paper.icc = cyan.icc;
-  const DecodedJpeg white = ConvertSpec(paper);
+  const DecodedJpeg white = ConvertRecipe(paper);
   ASSERT_TRUE(white.ok);
   for (int c = 0; c < 3; ++c) EXPECT_GT(white.At(5, 5)[c], 245);
 }
@@ -184,7 +184,7 @@ TEST(MetadataTest, LogLuvPagesComeOutAsNeutralRgb) {
     const double luminance = x < 16 ? 0.05 : 0.6;
     s[0] = s[1] = s[2] = luminance;
   };
-  const DecodedJpeg jpeg = ConvertSpec(recipe);
+  const DecodedJpeg jpeg = ConvertRecipe(recipe);
   ASSERT_TRUE(jpeg.ok) << jpeg.error;
   ASSERT_EQ(jpeg.components, 3);
   const uint8_t* dark = jpeg.At(4, 8);

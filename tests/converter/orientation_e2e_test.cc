@@ -49,7 +49,7 @@ struct Case {
   Layout layout;
 };
 
-PageRecipe SpecFor(const Case& c) {
+PageRecipe RecipeFor(const Case& c) {
   PageRecipe recipe;
   recipe.width = kWidth;
   recipe.height = kHeight;
@@ -106,7 +106,7 @@ TEST_P(OrientationTest, PixelsAreTurnedAsTheTagSays) {
   const Case& c = GetParam();
   TempFolder folder;
   std::string error;
-  ASSERT_TRUE(WriteTiff(folder / "o.tif", {SpecFor(c)}, &error)) << error;
+  ASSERT_TRUE(WriteTiff(folder / "o.tif", {RecipeFor(c)}, &error)) << error;
   const ProgramResult run = RunConverter({"-q", "95", "-out", "jpeg", (folder / "o.tif").string()});
   ASSERT_EQ(run.exit_code, 0) << run.stderr_text;
   const DecodedJpeg jpeg = DecodeJpegFile(folder / "o.jpg");

@@ -1,4 +1,4 @@
-#include "output_path.h"
+#include "write/output_path.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sample_unpack.h"
+#include "pixels/sample_unpack.h"
 
 #include <gtest/gtest.h>
 #include <tiff.h>

@@ -1,4 +1,4 @@
-#include "tiff_header.h"
+#include "read/tiff_header.h"
 
 #include <gtest/gtest.h>
 

@@ -16,23 +16,10 @@
 #include "convert/conversion_job.h"
 #include "filelist/file_list.h"
 #include "program/form_wiring.h"
+#include "program/headless_prompts.h"
 #include "sys/temp_folder.h"
 
 namespace {
-
-class PrintingPrompts : public halcyra::Prompts {
- public:
-  halcyra::Answer MessageBox(const QString& text, int, const QString&) override {
-    std::printf("%s\n--\n", text.toLocal8Bit().constData());
-    std::fflush(stdout);
-    last = text;
-    return halcyra::Answer::kOk;
-  }
-  QString InputBox(const QString&, const QString&, const QString&) override { return {}; }
-  QString OpenFiles(const halcyra::OpenFileDialogSetup&) override { return {}; }
-  QString BrowseForFolder(const QString&, const QString&) override { return {}; }
-  QString last;
-};
 
 // True when a tool script of a running job is in TEMP.
 bool ConverterRunning() {
@@ -51,7 +38,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
-  PrintingPrompts prompts;
+  halcyra::HeadlessPrompts prompts(true);
   QTemporaryDir home;
   halcyra::SettingsStore settings(home.filePath(QStringLiteral("settings.conf")));
   halcyra::Form1 form({&prompts, nullptr, &settings, home.path(), home.path()});
@@ -89,5 +76,5 @@ int main(int argc, char** argv) {
   });
   const int status = app.exec();
   std::printf("exit %d\n", status);
-  return prompts.last.startsWith(QLatin1String("Done.")) ? 0 : 1;
+  return prompts.last().startsWith(QLatin1String("Done.")) ? 0 : 1;
 }

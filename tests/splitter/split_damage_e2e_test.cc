@@ -35,6 +35,15 @@ std::vector<std::string> Names(const std::filesystem::path& folder) {
   return names;
 }
 
+// The name of page `page`'s file under the prefix "q". Built by appending: GCC 12's optimiser
+// warns falsely (-Wrestrict) on a literal added to a temporary string.
+std::string PageFile(int page) {
+  std::string name = "q";
+  name += std::to_string(page);
+  name += ".tif";
+  return name;
+}
+
 // Five numbered pages of one strip each, written in `folder`/good.tif, and the same file after
 // `damage` in `folder`/bad.tif. The split of bad.tif goes to `folder`/out.
 // The name the splitter gives page `page` of a file split with the prefix "q". Built by appending:
@@ -163,6 +172,54 @@ TEST(SplitDamage, NextPointerPastTheEndIsReported) {
       3);
   file.ExpectPages({1, 2, 3});
   file.ExpectOneLineFor(4);
+}
+
+void PutLittle(std::vector<uint8_t>* bytes, uint64_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes->push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// A BigTIFF file of two 4x4 grey pages whose first directory starts at offset 8, inside the
+// header: its entry count is the header's own offset field. The raw chain walk refuses a
+// directory there; libtiff reads it, and so the splitter falls back to libtiff's walk.
+std::vector<uint8_t> DirectoryInsideHeader() {
+  constexpr uint64_t kSecond = 200, kPixels = 400;
+  std::vector<uint8_t> bytes = {'I', 'I', 43, 0, 8, 0, 0, 0};
+  PutLittle(&bytes, 8, 8);  // the first directory's offset, read there as its 8 entries
+  for (uint64_t page = 0; page < 2; ++page) {
+    if (page == 1) bytes.resize(kSecond, 0);
+    if (page == 1) PutLittle(&bytes, 8, 8);
+    const uint64_t entries[][4] = {{256, 3, 1, 4}, {257, 3, 1, 4},
+                                   {258, 3, 1, 8}, {259, 3, 1, 1},
+                                   {262, 3, 1, 1}, {273, 16, 1, kPixels + 16 * page},
+                                   {278, 3, 1, 4}, {279, 16, 1, 16}};
+    for (const auto& entry : entries) {
+      PutLittle(&bytes, entry[0], 2);
+      PutLittle(&bytes, entry[1], 2);
+      PutLittle(&bytes, entry[2], 8);
+      PutLittle(&bytes, entry[3], 8);
+    }
+    PutLittle(&bytes, page == 0 ? kSecond : 0, 8);
+  }
+  bytes.resize(kPixels, 0);
+  for (int i = 0; i < 32; ++i) bytes.push_back(static_cast<uint8_t>(i < 16 ? 10 * i : 250 - i));
+  return bytes;
+}
+
+TEST(SplitDamage, DirectoryTheRawWalkRefusesIsFoundByLibtiff) {
+  TempFolder folder;
+  WriteBytes(folder / "in.tif", DirectoryInsideHeader());
+  ASSERT_EQ(CountDirectories(folder / "in.tif"), 2);
+  std::filesystem::create_directory(folder / "out");
+  const ProgramResult run = RunSplitter(folder / "in.tif", (folder / "out/q").string());
+  EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+  ASSERT_EQ(Names(folder / "out"), (std::vector<std::string>{"q1.tif", "q2.tif"}));
+  for (int page = 0; page < 2; ++page) {
+    const RgbaPage want = ReadRgba(folder / "in.tif", page);
+    ASSERT_EQ(want.pixels.size(), 16u);
+    EXPECT_TRUE(ReadRgba(folder / "out" / PageFile(page + 1)).pixels == want.pixels)
+        << "page " << page + 1;
+  }
+  EXPECT_FALSE(ReadRgba(folder / "in.tif", 0).pixels == ReadRgba(folder / "in.tif", 1).pixels);
 }
 
 TEST(SplitDamage, LibtiffLoopSamples) {

@@ -34,7 +34,6 @@ struct NamedOperation {
 };
 
 const NamedOperation kCopies[] = {{"ReplaceFileAtomically", ReplaceFileAtomically},
-                                  {"CopyReplacing", CopyReplacing},
                                   {"MoveReplacing", MoveReplacing}};
 
 QByteArray Bytes(const QString& path) {
@@ -158,7 +157,7 @@ TEST(OutputFileDiskFull, WriteFailingForLackOfSpaceLeavesNoPartialFile) {
   const QString source = dir.Write(QStringLiteral("in/new.jpg"), Pattern(200 * 1024));
   const QString out = dir.Mkdir(QStringLiteral("out"));
   const QString target = QDir(out).filePath(QStringLiteral("page.jpg"));
-  const NamedOperation copies[] = {kCopies[0], kCopies[1]};  // a move on one disk never writes
+  const NamedOperation copies[] = {kCopies[0]};  // a move on one disk never writes
   for (const NamedOperation& operation : copies) {
     for (const bool old_target : {true, false}) {
       SCOPED_TRACE(testing::Message() << operation.name << (old_target ? " over" : " new"));
@@ -252,8 +251,7 @@ TEST(OutputFileReadOnly, ReadOnlyFileSystemIsAnAccessErrorThatSaysSo) {
   }
   ASSERT_TRUE(tmpfs.RemountReadOnly()) << std::strerror(errno);
   const QString source = dir.Write(QStringLiteral("new.jpg"), "new page");
-  const NamedOperation operations[] = {
-      kCopies[0], kCopies[1], kCopies[2], {"LinkOrCopy", LinkOrCopy}};
+  const NamedOperation operations[] = {kCopies[0], kCopies[1], {"LinkOrCopy", LinkOrCopy}};
   for (const NamedOperation& operation : operations) {
     SCOPED_TRACE(operation.name);
     const auto failure = Failure([&] { operation.run(source, target); });

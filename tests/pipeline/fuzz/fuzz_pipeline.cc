@@ -17,12 +17,12 @@
 
 #include "convert_error.h"
 #include "encode_page.h"
-#include "jpeg_sink.h"
 #include "page_oracle.h"
 #include "page_verdict.h"
+#include "read/tiff_file.h"
+#include "read/tiff_header.h"
 #include "split_file.h"
-#include "tiff_file.h"
-#include "tiff_header.h"
+#include "write/jpeg_sink.h"
 
 namespace {
 

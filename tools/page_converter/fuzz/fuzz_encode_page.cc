@@ -5,9 +5,9 @@
 
 #include "convert_error.h"
 #include "encode_page.h"
-#include "jpeg_sink.h"
-#include "tiff_file.h"
-#include "tiff_header.h"
+#include "read/tiff_file.h"
+#include "read/tiff_header.h"
+#include "write/jpeg_sink.h"
 
 namespace {
 

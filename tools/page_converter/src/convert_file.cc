@@ -7,11 +7,11 @@
 
 #include "convert_error.h"
 #include "encode_page.h"
-#include "jpeg_sink.h"
-#include "output_path.h"
-#include "temp_output.h"
-#include "tiff_file.h"
-#include "tiff_header.h"
+#include "read/tiff_file.h"
+#include "read/tiff_header.h"
+#include "write/jpeg_sink.h"
+#include "write/output_path.h"
+#include "write/temp_output.h"
 
 namespace halcyra::converter {
 namespace {

@@ -3,17 +3,17 @@
 #include <memory>
 #include <utility>
 
-#include "cmyk_to_rgb.h"
 #include "convert_error.h"
-#include "direct_source.h"
-#include "metadata_read.h"
-#include "metadata_segments.h"
-#include "orientation.h"
-#include "page_info.h"
-#include "rgba_source.h"
-#include "row_pipe.h"
-#include "signed_reading.h"
-#include "stretch.h"
+#include "metadata/metadata_read.h"
+#include "metadata/metadata_segments.h"
+#include "pixels/cmyk_to_rgb.h"
+#include "pixels/orientation.h"
+#include "pixels/signed_reading.h"
+#include "pixels/stretch.h"
+#include "read/direct_source.h"
+#include "read/page_info.h"
+#include "read/rgba_source.h"
+#include "write/row_pipe.h"
 
 namespace halcyra::converter {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "jpeg_sink.h"
-#include "tiff_file.h"
+#include "read/tiff_file.h"
+#include "write/jpeg_sink.h"
 
 namespace halcyra::converter {
 

@@ -58,45 +58,25 @@ toff_t IoSize(thandle_t handle) {
 int IoMap(thandle_t, void**, toff_t*) { return 0; }
 void IoUnmap(thandle_t, void*, toff_t) {}
 
-mode_t DefaultFileMode() {
-  static const mode_t mode = [] {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-  }();
-  return mode;
-}
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 }  // namespace
 
-PageOutput::PageOutput(const std::string& final_path, const char* mode) : final_path_(final_path) {
-  const std::string folder = FolderOf(final_path);
-  // The leading dot keeps the unfinished file out of "PREFIX*.tif" listings; the name is short
-  // and has nothing of the page's, so a long page name still leaves room for it.
-  std::string name = folder + "/.hcXXXXXX";
-  const int fd = mkstemp(name.data());
+PageOutput::PageOutput(const std::string& final_path, const char* mode)
+    : final_path_(final_path), temporary_(final_path) {
+  const int fd = temporary_.Make();
   if (fd < 0) {
-    throw SplitError("cannot write to the folder " + folder + ": " + std::strerror(errno));
+    throw SplitError("cannot write to the folder " + temporary_.folder() + ": " +
+                     std::strerror(errno));
   }
-  temp_path_ = name;
   io_.fd = fd;
-  fchmod(fd, DefaultFileMode());
   TIFFOpenOptions* options = messages_.NewOpenOptions();
   tif_ = TIFFClientOpenExt(final_path.c_str(), mode, &io_, IoRead, IoWrite, IoSeek, IoClose, IoSize,
                            IoMap, IoUnmap, options);
   TIFFOpenOptionsFree(options);
   if (tif_ == nullptr) {
-    // The destructor does not run for a constructor that throws.
+    // The destructor does not run for a constructor that throws (the temporary file still goes
+    // with its member).
     const std::string reason = messages_.Reason("cannot start " + final_path);
     close(fd);
-    unlink(temp_path_.c_str());
     throw SplitError(reason);
   }
 }
@@ -104,7 +84,6 @@ PageOutput::PageOutput(const std::string& final_path, const char* mode) : final_
 PageOutput::~PageOutput() {
   if (tif_ != nullptr) TIFFClose(tif_);
   if (io_.fd >= 0) close(io_.fd);
-  if (!temp_path_.empty()) unlink(temp_path_.c_str());
 }
 
 void PageOutput::Fail(const std::string& what) const {
@@ -124,10 +103,9 @@ void PageOutput::Commit() {
   if (close(fd) != 0) {
     throw SplitError("cannot write " + final_path_ + ": " + std::strerror(errno));
   }
-  if (std::rename(temp_path_.c_str(), final_path_.c_str()) != 0) {
+  if (!temporary_.Rename()) {
     throw SplitError("cannot create " + final_path_ + ": " + std::strerror(errno));
   }
-  temp_path_.clear();
 }
 
 }  // namespace halcyra::splitter

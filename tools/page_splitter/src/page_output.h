@@ -5,6 +5,7 @@
 #include <string>
 
 #include "libtiff_messages.h"
+#include "neighbour_file/hidden_neighbour.h"
 
 namespace halcyra::splitter {
 
@@ -35,7 +36,7 @@ class PageOutput {
 
  private:
   std::string final_path_;
-  std::string temp_path_;
+  neighbour_file::HiddenNeighbour temporary_;
   Io io_;
   LibtiffMessages messages_;
   TIFF* tif_ = nullptr;

@@ -28,7 +28,8 @@ void PrintLine(std::FILE* errors, const std::string& who, std::string reason) {
   std::fprintf(errors, "%s: %s\n", who.c_str(), reason.c_str());
 }
 
-// libtiff's own walk of the chain, for files whose raw chain makes no sense to us.
+// libtiff's own walk of the chain, for files whose raw chain makes no sense to us: libtiff
+// reads a first directory the raw walk refuses, such as one that starts inside the header.
 std::vector<uint64_t> LibtiffChain(TIFF* tif) {
   std::vector<uint64_t> offsets;
   std::unordered_set<uint64_t> seen;

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "metadata/metadata_read.h"
+#include "read/page_info.h"
+#include "write/jpeg_sink.h"
+
+namespace halcyra::converter {
+
+// The application segments that carry `metadata` into a JPEG of `width` x
+// `height` pixels whose JFIF header holds `density`: EXIF, then XMP, then
+// IPTC. What cannot be read or does not fit a segment is left out; the
+// picture never depends on it, so this never throws. No work at all for a
+// page without metadata.
+std::vector<JpegMarker> MetadataSegments(const PageMetadata& metadata, uint32_t width,
+                                         uint32_t height, const Density& density);
+
+}  // namespace halcyra::converter

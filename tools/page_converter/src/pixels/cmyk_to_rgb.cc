@@ -1,0 +1,54 @@
+#include "pixels/cmyk_to_rgb.h"
+
+#include <lcms2.h>
+
+namespace halcyra::converter {
+namespace {
+
+cmsHPROFILE OpenProfile(const std::vector<uint8_t>& icc_profile) {
+  if (icc_profile.empty()) return nullptr;
+  cmsSetLogErrorHandler(nullptr);  // a bad profile is not worth a message
+  return cmsOpenProfileFromMem(icc_profile.data(),
+                               static_cast<cmsUInt32Number>(icc_profile.size()));
+}
+
+}  // namespace
+
+CmykToRgb::CmykToRgb(const std::vector<uint8_t>& icc_profile) {
+  cmsHPROFILE source = OpenProfile(icc_profile);
+  if (source == nullptr) return;
+  if (cmsGetColorSpace(source) == cmsSigCmykData) {
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    transform_ = cmsCreateTransform(source, TYPE_CMYK_8, srgb, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+    cmsCloseProfile(srgb);
+  }
+  cmsCloseProfile(source);
+}
+
+CmykToRgb::~CmykToRgb() {
+  if (transform_ != nullptr) cmsDeleteTransform(static_cast<cmsHTRANSFORM>(transform_));
+}
+
+void CmykToRgb::Convert(const uint8_t* cmyk, uint8_t* rgb, size_t pixels) const {
+  if (transform_ != nullptr) {
+    cmsDoTransform(static_cast<cmsHTRANSFORM>(transform_), cmyk, rgb,
+                   static_cast<cmsUInt32Number>(pixels));
+    return;
+  }
+  for (size_t i = 0; i < pixels; ++i) {
+    const uint32_t white = 255 - cmyk[4 * i + 3];
+    for (int c = 0; c < 3; ++c) {
+      rgb[3 * i + c] = static_cast<uint8_t>(((255 - cmyk[4 * i + c]) * white + 127) / 255);
+    }
+  }
+}
+
+bool ProfileMatches(const std::vector<uint8_t>& icc_profile, int components) {
+  cmsHPROFILE profile = OpenProfile(icc_profile);
+  if (profile == nullptr) return false;
+  const cmsColorSpaceSignature space = cmsGetColorSpace(profile);
+  cmsCloseProfile(profile);
+  return components == 1 ? space == cmsSigGrayData : space == cmsSigRgbData;
+}
+
+}  // namespace halcyra::converter
