@@ -46,15 +46,6 @@ std::string PageFile(int page) {
 
 // Five numbered pages of one strip each, written in `folder`/good.tif, and the same file after
 // `damage` in `folder`/bad.tif. The split of bad.tif goes to `folder`/out.
-// The name the splitter gives page `page` of a file split with the prefix "q". Built by appending:
-// GCC 12's optimiser warns wrongly (-Wrestrict) about "literal" + std::string.
-std::string PageFile(int page) {
-  std::string name = "q";
-  name += std::to_string(page);
-  name += ".tif";
-  return name;
-}
-
 struct DamagedFile {
   TempFolder folder;
   ProgramResult run;
