@@ -6,25 +6,6 @@
 namespace halcyra::tiff_layout {
 namespace {
 
-uint16_t ColorSamples(uint16_t photometric, uint16_t ink_set, uint16_t samples) {
-  switch (photometric) {
-    case PHOTOMETRIC_MINISWHITE:
-    case PHOTOMETRIC_MINISBLACK:
-    case PHOTOMETRIC_PALETTE:
-      return 1;
-    case PHOTOMETRIC_RGB:
-    case PHOTOMETRIC_YCBCR:
-    case PHOTOMETRIC_CIELAB:
-    case PHOTOMETRIC_ICCLAB:
-    case PHOTOMETRIC_ITULAB:
-      return 3;
-    case PHOTOMETRIC_SEPARATED:
-      return ink_set == INKSET_CMYK ? 4 : samples;
-    default:
-      return samples;
-  }
-}
-
 // Largest strip decoded to find its height.
 constexpr uint64_t kMaxProbeBytes = uint64_t{256} << 20;
 
@@ -54,6 +35,25 @@ bool DecodesRows(TIFF* tif, const ByteSource& file, uint64_t offset, uint64_t by
 
 }  // namespace
 
+uint16_t ColorChannels(uint16_t photometric, uint16_t ink_set) {
+  switch (photometric) {
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_MINISBLACK:
+    case PHOTOMETRIC_PALETTE:
+      return 1;
+    case PHOTOMETRIC_RGB:
+    case PHOTOMETRIC_YCBCR:
+    case PHOTOMETRIC_CIELAB:
+    case PHOTOMETRIC_ICCLAB:
+    case PHOTOMETRIC_ITULAB:
+      return 3;
+    case PHOTOMETRIC_SEPARATED:
+      return ink_set == INKSET_CMYK ? 4 : 0;
+    default:
+      return 0;
+  }
+}
+
 uint16_t SamplesInUse(TIFF* tif, const RawDirectory& raw) {
   uint16_t samples = 1;
   uint16_t photometric = 0;
@@ -63,7 +63,8 @@ uint16_t SamplesInUse(TIFF* tif, const RawDirectory& raw) {
   if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric)) {
     photometric = samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISWHITE;
   }
-  const uint16_t color = ColorSamples(photometric, ink_set, samples);
+  const uint16_t channels = ColorChannels(photometric, ink_set);
+  const uint16_t color = channels != 0 ? channels : samples;
   if (color >= samples) return samples;
   bool alpha = false;
   if (!raw.Has(TIFFTAG_EXTRASAMPLES)) {

@@ -7,6 +7,7 @@
 
 #include "convert_error.h"
 #include "tiff_layout/byte_source.h"
+#include "tiff_layout/page_geometry.h"
 #include "tiff_layout/raw_directory.h"
 
 namespace halcyra::converter {
@@ -14,25 +15,6 @@ namespace {
 
 // Largest decoded row (all planes) we accept; wider is surely damaged.
 constexpr uint64_t kMaxRowBytes = uint64_t{64} << 20;
-
-uint16_t ColorChannels(uint16_t photometric, uint16_t ink_set) {
-  switch (photometric) {
-    case PHOTOMETRIC_MINISWHITE:
-    case PHOTOMETRIC_MINISBLACK:
-    case PHOTOMETRIC_PALETTE:
-      return 1;
-    case PHOTOMETRIC_RGB:
-    case PHOTOMETRIC_YCBCR:
-    case PHOTOMETRIC_CIELAB:
-    case PHOTOMETRIC_ICCLAB:
-    case PHOTOMETRIC_ITULAB:
-      return 3;
-    case PHOTOMETRIC_SEPARATED:
-      return ink_set == INKSET_CMYK ? 4 : 0;
-    default:
-      return 0;
-  }
-}
 
 bool IsLab(uint16_t photometric) {
   return photometric == PHOTOMETRIC_CIELAB || photometric == PHOTOMETRIC_ICCLAB ||
@@ -193,7 +175,7 @@ PageInfo ReadPageInfo(const TiffFile& file) {
     TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
     page.photometric = PHOTOMETRIC_RGB;
   }
-  page.color_channels = ColorChannels(page.photometric, ink_set);
+  page.color_channels = tiff_layout::ColorChannels(page.photometric, ink_set);
   page.lab = IsLab(page.photometric);
   page.alpha = ReadAlpha(tif, raw, page);
   page.use_rgba = !OwnUnpackingCovers(page, compression);

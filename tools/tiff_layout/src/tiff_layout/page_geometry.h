@@ -37,4 +37,8 @@ PageGeometry GeometryOf(TIFF* tif, const RawDirectory& raw, const ByteSource& fi
 // no ExtraSamples tag). All samples when the interpretation is not a known one.
 uint16_t SamplesInUse(TIFF* tif, const RawDirectory& raw);
 
+// Colour samples a pixel of this photometric has (CMYK only for that ink set); 0 for kinds whose
+// count the photometric alone does not tell.
+uint16_t ColorChannels(uint16_t photometric, uint16_t ink_set);
+
 }  // namespace halcyra::tiff_layout
