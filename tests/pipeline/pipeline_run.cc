@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -21,6 +20,21 @@ using converter::testing::RunProgram;
 
 constexpr char kPrefix[] = "page";
 
+// The number in `text` between `head` and `tail` when that is all digits; 0 otherwise. (No
+// std::regex: GCC 12 warns falsely about its insides under the sanitizers.)
+int NumberBetween(const std::string& text, const std::string& head, const std::string& tail) {
+  if (text.size() <= head.size() + tail.size() || text.compare(0, head.size(), head) != 0 ||
+      text.compare(text.size() - tail.size(), tail.size(), tail) != 0) {
+    return 0;
+  }
+  const std::string digits = text.substr(head.size(), text.size() - head.size() - tail.size());
+  if (digits.size() > 9 ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return 0;
+  }
+  return std::stoi(digits);
+}
+
 }  // namespace
 
 PipelineReport RunPipeline(const fs::path& input, const std::optional<fs::path>& truth, int quality,
@@ -30,23 +44,22 @@ PipelineReport RunPipeline(const fs::path& input, const std::optional<fs::path>&
       RunProgram({SPLITTER_PATH, input.string(), (work / kPrefix).string()});
   // The pages the splitter named: "page K: reason".
   std::map<int, std::string> named;
-  const std::regex page_line(R"(^page (\d+): (.*)$)");
   std::string input_failure;
   for (const std::string& line : Lines(split.stderr_text)) {
-    std::smatch m;
-    if (std::regex_match(line, m, page_line)) {
-      named[std::stoi(m[1])] = "splitter: " + line;
+    const size_t colon = line.find(": ");
+    const int page =
+        colon == std::string::npos ? 0 : NumberBetween(line.substr(0, colon), "page ", "");
+    if (page > 0) {
+      named[page] = "splitter: " + line;
     } else if (input_failure.empty()) {
       input_failure = "splitter: " + line;
     }
   }
   // The page files, by number.
   std::map<int, fs::path> files;
-  const std::regex page_file(std::string("^") + kPrefix + R"((\d+)\.tif$)");
   for (const fs::directory_entry& entry : fs::directory_iterator(work)) {
-    const std::string name = entry.path().filename().string();
-    std::smatch m;
-    if (std::regex_match(name, m, page_file)) files[std::stoi(m[1])] = entry.path();
+    const int page = NumberBetween(entry.path().filename().string(), kPrefix, ".tif");
+    if (page > 0) files[page] = entry.path();
   }
   int last = LibtiffPageCount(input);
   if (!files.empty()) last = std::max(last, files.rbegin()->first);
