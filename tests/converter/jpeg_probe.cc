@@ -83,8 +83,8 @@ DecodedJpeg DecodeJpegFile(const std::filesystem::path& path) {
   return DecodeJpeg(ReadBytes(path));
 }
 
-std::vector<uint8_t> EncodeRgbJpeg(uint32_t width, uint32_t height,
-                                   const std::vector<uint8_t>& rgb) {
+std::vector<uint8_t> EncodeJpeg(uint32_t width, uint32_t height, int components,
+                                const std::vector<uint8_t>& pixels, int quality) {
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr errors{};
   cinfo.err = jpeg_std_error(&errors);
@@ -94,12 +94,13 @@ std::vector<uint8_t> EncodeRgbJpeg(uint32_t width, uint32_t height,
   jpeg_mem_dest(&cinfo, &buffer, &size);
   cinfo.image_width = width;
   cinfo.image_height = height;
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
+  cinfo.input_components = components;
+  cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&cinfo);
+  if (quality > 0) jpeg_set_quality(&cinfo, quality, TRUE);
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < height) {
-    JSAMPROW row = const_cast<JSAMPROW>(&rgb[size_t{cinfo.next_scanline} * width * 3]);
+    JSAMPROW row = const_cast<JSAMPROW>(&pixels[size_t{cinfo.next_scanline} * width * components]);
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_compress(&cinfo);
@@ -107,6 +108,11 @@ std::vector<uint8_t> EncodeRgbJpeg(uint32_t width, uint32_t height,
   jpeg_destroy_compress(&cinfo);
   std::free(buffer);
   return out;
+}
+
+std::vector<uint8_t> EncodeRgbJpeg(uint32_t width, uint32_t height,
+                                   const std::vector<uint8_t>& rgb) {
+  return EncodeJpeg(width, height, 3, rgb);
 }
 
 double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {

@@ -29,6 +29,10 @@ struct DecodedJpeg {
 DecodedJpeg DecodeJpeg(const std::vector<uint8_t>& bytes);
 DecodedJpeg DecodeJpegFile(const std::filesystem::path& path);
 
+// Encodes `pixels` (1 gray or 3 RGB components a pixel) as a JPEG with libjpeg alone, at
+// `quality` (0: libjpeg's default).
+std::vector<uint8_t> EncodeJpeg(uint32_t width, uint32_t height, int components,
+                                const std::vector<uint8_t>& pixels, int quality = 0);
 // Encodes `pixels` (RGB) as a JPEG, for a "JPEG renamed to .tif" input.
 std::vector<uint8_t> EncodeRgbJpeg(uint32_t width, uint32_t height,
                                    const std::vector<uint8_t>& rgb);

@@ -18,17 +18,6 @@
 namespace halcyra::test {
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-  ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
 // Little-endian fields, byte by byte.
 uint32_t Get(const QByteArray& b, qsizetype at, int size) {
   uint32_t v = 0;

@@ -23,6 +23,18 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 
 namespace halcyra::test {
 
+// A file's bytes; empty when it cannot be read.
+inline QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline void WriteAll(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+  ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
 // What the window showed while the job ran.
 struct Seen {
   QString text;

@@ -13,17 +13,6 @@
 namespace halcyra::test {
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-  ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
 void Put(QByteArray& b, uint32_t v, int size) {
   for (int k = 0; k < size; ++k) b.append(static_cast<char>(v >> (8 * k) & 0xff));
 }

@@ -4,7 +4,6 @@
 // tools. The damage is patched into the raw directory, in both byte orders, classic and BigTIFF,
 // alone and as the middle page of three.
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -30,6 +29,7 @@ using converter::testing::ColorAt;
 using converter::testing::DecodedJpeg;
 using converter::testing::DecodeJpeg;
 using converter::testing::DecodeJpegFile;
+using converter::testing::EncodeJpeg;
 using converter::testing::InkAt;
 using converter::testing::Psnr;
 using converter::testing::ReadBytes;
@@ -155,29 +155,7 @@ std::vector<uint8_t> LibtiffPixels(const fs::path& path, int directory, int comp
 // What libjpeg alone loses on `pixels` at the converter's quality: the PSNR to aim for.
 double LibjpegPsnr(const std::vector<uint8_t>& pixels, uint32_t width, uint32_t height,
                    int components) {
-  jpeg_compress_struct cinfo{};
-  jpeg_error_mgr errors{};
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&cinfo);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;  // NOLINT(runtime/int)
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = width;
-  cinfo.image_height = height;
-  cinfo.input_components = components;
-  cinfo.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, kQuality, TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < height) {
-    JSAMPROW row = const_cast<JSAMPROW>(&pixels[size_t{cinfo.next_scanline} * width * components]);
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  const std::vector<uint8_t> bytes(buffer, buffer + size);
-  jpeg_destroy_compress(&cinfo);
-  std::free(buffer);
-  return Psnr(DecodeJpeg(bytes).pixels, pixels);
+  return Psnr(DecodeJpeg(EncodeJpeg(width, height, components, pixels, kQuality)).pixels, pixels);
 }
 
 // Every strip or tile of the page file has an offset and bytes: no holes.
