@@ -9,13 +9,6 @@
 namespace halcyra::neighbour_file {
 namespace {
 
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 mode_t DefaultFileMode() {
   static const mode_t mode = [] {
     const mode_t mask = umask(0);
@@ -26,6 +19,13 @@ mode_t DefaultFileMode() {
 }
 
 }  // namespace
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
 
 HiddenNeighbour::HiddenNeighbour(const std::string& target)
     : target_(target), folder_(FolderOf(target)) {}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "input_file.h"
+#include "neighbour_file/hidden_neighbour.h"
 #include "page_copy.h"
 #include "page_names.h"
 #include "page_space.h"
@@ -41,13 +42,6 @@ std::vector<uint64_t> LibtiffChain(TIFF* tif) {
   return offsets;
 }
 
-// The folder the page files go to.
-std::string PrefixFolder(const std::string& prefix) {
-  const size_t slash = prefix.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : prefix.substr(0, slash);
-}
-
 // Why the pages cannot be written at all, before any is: too many of them, or more bytes than
 // their folder has free (directories may share one strip, so a small input can need many times
 // its size). "" when they can.
@@ -56,7 +50,7 @@ std::string Refusal(InputFile& file, const std::vector<uint64_t>& offsets,
   if (offsets.size() > kMaxPages) {
     return "the file holds more than " + std::to_string(kMaxPages) + " pages";
   }
-  const std::optional<uint64_t> free_bytes = FreeBytes(PrefixFolder(prefix));
+  const std::optional<uint64_t> free_bytes = FreeBytes(neighbour_file::FolderOf(prefix));
   if (!free_bytes) return {};  // the first page's write will say what is wrong
   const uint64_t needed = PageFilesBytes(file, offsets);
   if (FitsWithMargin(needed, *free_bytes)) return {};

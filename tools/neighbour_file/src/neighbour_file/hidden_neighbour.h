@@ -4,6 +4,9 @@
 
 namespace halcyra::neighbour_file {
 
+// The folder a file of this path is in: "." for a bare name, "/" at the root.
+std::string FolderOf(const std::string& path);
+
 // A file made under a hidden temporary name in the target's folder, to be renamed over the
 // target once written; removed again unless renamed. The name is short and has nothing of the
 // target's, so that a target whose name is as long as the file system allows still has room
