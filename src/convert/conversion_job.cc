@@ -1,8 +1,12 @@
 #include "convert/conversion_job.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -11,7 +15,9 @@
 #include "app/controls.h"
 #include "app/error_report.h"
 #include "app/main_window.h"
+#include "convert/job_input.h"
 #include "convert/output_file.h"
+#include "convert/tool_runs.h"
 #include "sys/do_events.h"
 #include "sys/file_listing.h"
 #include "sys/job_folder.h"
@@ -22,17 +28,11 @@
 namespace halcyra {
 namespace {
 
-// Our own ASCII name for the staged copy: no user's file name reaches a script, and it can never
-// look like a page file.
-const QString kStagedName = QStringLiteral("staged.tif");
 constexpr int kStopped = -1;  // raised by the steps after the window has closed
 
 constexpr ToolLines kSplitLines{160, 170, 172, 174, 176, 178, 180};
 constexpr ToolLines kPageLines{194, 196, 198, 200, 202, 204, 206};
 constexpr ToolLines kWholeLines{224, 226, 228, 230, 232, 234, 236};
-
-// How many failed pages of one input the final box names.
-constexpr int kMaxNamedPages = 3;
 
 // A converter line "nconvert: PATH: reason" as the user reads it: the reason.
 QString ConverterReason(QString line, const QString& path) {
@@ -51,51 +51,6 @@ QString RunReason(const ToolRun& run, const QString& said) {
 }
 
 }  // namespace
-
-struct ConversionJob::Input {
-  QString input, staged, page_path, stem;
-  QStringList pages;
-  int expected = 0;                     // pages that should give a JPEG
-  int converted = 0;                    // pages whose JPEG reached the output folder
-  int announced = 0;                    // pages the splitter said the input holds
-  QString reason;                       // the first thing that went wrong with the input as a whole
-  bool broken = false;                  // a tool run failed in a way no page accounts for
-  std::set<int> failed_numbers;         // every page that gave no JPEG
-  std::map<int, QString> failed_pages;  // the first few of them -> why
-
-  void Note(const QString& what) {
-    if (reason.isEmpty()) reason = what;
-  }
-  void NotePage(int page, const QString& what) {
-    if (!failed_numbers.insert(page).second) return;
-    failed_pages.emplace(page, what.isEmpty() ? QStringLiteral("no JPEG") : what);
-    if (failed_pages.size() > kMaxNamedPages) failed_pages.erase(std::prev(failed_pages.end()));
-  }
-  bool Failed() const {
-    return broken || pages.isEmpty() || converted < expected || !failed_numbers.empty();
-  }
-  // "page 3: reason; page 7: reason" (the first few), or the input's own reason.
-  QString Reason() const {
-    if (failed_numbers.empty()) return reason;
-    QStringList parts;
-    for (const auto& [page, why] : failed_pages) {
-      parts.append(QStringLiteral("page %1: %2").arg(page).arg(why));
-    }
-    if (failed_numbers.size() > failed_pages.size()) {
-      parts.append(
-          QStringLiteral("%1 more page(s)").arg(failed_numbers.size() - failed_pages.size()));
-    }
-    return parts.join(QStringLiteral("; "));
-  }
-  // The tools name our staged copy and page files; the user knows the input's name.
-  QString ForUser(QString text) const {
-    if (!staged.isEmpty()) {
-      text.replace(staged + QStringLiteral(": "), QString());
-      text.replace(staged, GetFileNamePart(input));
-    }
-    return text;
-  }
-};
 
 // What the splitter printed: the page count it announced, and its first line that was about the
 // input as a whole. Its "page K: reason" lines go to the input as they are read; the report is
@@ -152,13 +107,19 @@ void ConversionJob::Message(const QString& text) {
 }
 
 void ConversionJob::MakeJobFolder(TrappedProcedure& proc, int line) {
+  // Runs of a folder that is gone go with it.
+  runs_.reset();
+  ahead_inputs_.clear();
   Step(proc, line, [&] {
     const QString temp = TempFolder();
     // Folders of runs that were killed; a running copy's folder is locked and stays.
     RemoveStaleJobFolders(temp);
     folder_ = std::make_unique<JobFolder>(temp);
   });
-  if (folder_ != nullptr) ExtractTools(folder_->path(), load_tool, StepsOf(proc, nullptr));
+  if (folder_ != nullptr) {
+    ExtractTools(folder_->path(), load_tool, StepsOf(proc, nullptr));
+    MakeRuns();
+  }
 }
 
 void ConversionJob::PushButton2_Click() {
@@ -191,13 +152,17 @@ void ConversionJob::PushButton2_Click() {
       // No output of the run may land on a listed input.
       for (int row = 1; row <= n; ++row) claims_.AddInput(RowText(*f.ListView1, row));
     });
+    last_row_ = n;
     for (int i = 1; i <= n && !proc.ended(); ++i) {
       Input in;
       ConvertInput(proc, i, in);
+      current_ = nullptr;
       if (!proc.ended() && in.Failed()) {
         failures_.append({GetFileNamePart(in.input), in.Reason()});
       }
     }
+    runs_.reset();
+    ahead_inputs_.clear();
     if (folder_ != nullptr) RemoveTools(folder_->path(), StepsOf(proc, nullptr));
     folder_.reset();  // the staged copies, pages and marker go with it
     Step(proc, 268, [&] { f.SetMousePointer(kDefaultPointer); });
@@ -208,6 +173,9 @@ void ConversionJob::PushButton2_Click() {
   Step(proc, 280, [&] { f.ConversionRunning = false; });
   if (proc.ended()) {
     // The window closed mid-run: the program is ending, only the state is put back.
+    current_ = nullptr;
+    runs_.reset();
+    ahead_inputs_.clear();
     folder_.reset();
     f.ConversionRunning = false;
     f.SetMousePointer(kDefaultPointer);
@@ -216,6 +184,7 @@ void ConversionJob::PushButton2_Click() {
 
 void ConversionJob::ConvertInput(TrappedProcedure& proc, int i, Input& in) {
   Form1& f = form_;
+  in.row = i;
   Step(
       proc, 130,
       [&] {
@@ -223,10 +192,13 @@ void ConversionJob::ConvertInput(TrappedProcedure& proc, int i, Input& in) {
         claims_.AddInput(in.input);
       },
       &in);
+  current_row_ = i;
+  AdoptAhead(in);
+  current_ = &in;
   Step(proc, 132, [&] {
-    const int rows = RowCount(*f.ListView1);
-    if (rows == 0) throw RuntimeError(11, QStringLiteral("Division by zero"));
-    f.ProgressBar1->SetValue(static_cast<double>(i) / rows * 100.0);
+    in.rows = RowCount(*f.ListView1);
+    if (in.rows == 0) throw RuntimeError(11, QStringLiteral("Division by zero"));
+    ShowProgress(in, 0);
   });
   Step(proc, 134, [&] {
     f.ProgressBar1->SetText(QStringLiteral("Processing: ") + GetFileNamePart(in.input));
@@ -234,27 +206,56 @@ void ConversionJob::ConvertInput(TrappedProcedure& proc, int i, Input& in) {
   Step(proc, 136, [] { DoEvents(); });
   Step(proc, 138, [&] { f.SetMousePointer(kHourglass); });
   // The job's folder was removed under it: a new one, with the tools written again.
-  if (folder_ == nullptr || !IsFolder(folder_->path()).value_or(false)) MakeJobFolder(proc, 140);
+  if (folder_ == nullptr || !IsFolder(folder_->path()).value_or(false)) {
+    MakeJobFolder(proc, 140);
+    in.adopted = false;
+  }
   const QString folder = folder_ != nullptr ? folder_->path() : QString();
+  // Each input has a folder of its own in the job's, so that inputs split ahead never meet.
+  if (!in.adopted) in.area = folder.isEmpty() ? QString() : InFolder(folder, NewArea());
+  // Without a folder (its making failed and was reported) the run's own steps fail.
+  const auto in_area = [&in](const QString& name) {
+    return in.area.isEmpty() ? QString() : InFolder(in.area, name);
+  };
+  const ToolCommand split_command =
+      SplitCommand(in_area(kStagedName), in_area(kPagePrefix), in_area(kSplitReportName));
+  RunTurn split_turn;
   Step(
-      proc, 142, [&] { WriteMarker(folder); }, &in);
+      proc, 142,
+      [&] {
+        split_turn = TakeTurn(kSplitScript, split_command, in_area(kStagedName));
+        if (split_turn.run == nullptr) WriteMarker(split_turn.folder);
+      },
+      &in);
   QStringList leftovers;
-  Step(proc, 144, [&] { leftovers = ListFilesInFolder(InFolder(folder, {}), kPagePattern); });
+  Step(proc, 144, [&] {
+    // An input split ahead had its folder made empty before its split began.
+    if (in.adopted) return;
+    const QString area = InFolder(in.area, {});
+    if (::mkdir(Native(in.area).constData(), 0700) != 0 && errno != EEXIST) {
+      throw RuntimeError::FromErrno(errno, true);
+    }
+    leftovers = ListFilesInFolder(area, kPagePattern);
+  });
   for (const QString& name : leftovers) {
     QString path;
-    Step(proc, 148, [&] { path = InFolder(folder, name); });
+    Step(proc, 148, [&] { path = InFolder(in.area, name); });
     Step(proc, 150, [&] { DeleteFileQuietly(path); });
   }
   Step(
       proc, 154,
       [&] {
-        in.staged = InFolder(folder, kStagedName);
-        DeleteFileQuietly(InFolder(folder, kSplitReportName));
+        in.staged = InFolder(in.area, kStagedName);
+        if (!in.adopted) DeleteFileQuietly(InFolder(in.area, kSplitReportName));
       },
       &in);
   // The tools only read the staged file, so a second name of the input serves as well as a copy.
   Step(
-      proc, 156, [&] { LinkOrCopy(in.input, in.staged); }, &in);
+      proc, 156,
+      [&] {
+        if (!in.adopted) LinkOrCopy(in.input, in.staged);
+      },
+      &in);
   // Neither option on (an edited settings file): the custom folder serves.
   if (Test(proc, 162, [&] { return f.Option1->isChecked() || !f.Option2->isChecked(); })) {
     Step(
@@ -263,19 +264,20 @@ void ConversionJob::ConvertInput(TrappedProcedure& proc, int i, Input& in) {
     Step(
         proc, 168, [&] { output_base_ = OutputBase(GetFolderPart(in.input), in.input); }, &in);
   }
-  // Without a job folder (its making failed and was reported) the run's own steps fail.
-  const auto in_job = [&folder](const QString& name) {
-    return folder.isEmpty() ? QString() : InFolder(folder, name);
-  };
-  const ToolRun split = RunToolBatch(
-      folder, kSplitScript, SplitCommand(in.staged, in_job(kPagePrefix), in_job(kSplitReportName)),
-      control_, kSplitLines, StepsOf(proc, &in));
-  const SplitReport report = ReadSplitReport(in_job(kSplitReportName), in);
-  Step(proc, 182,
-       [&] { in.pages = SortedPageNames(ListFilesInFolder(InFolder(folder, {}), kPagePattern)); });
+  const ToolRun split = RunToolBatch(folder, split_turn, kSplitScript, split_command, control_,
+                                     kSplitLines, StepsOf(proc, &in));
+  split_turn = RunTurn();
+  const SplitReport report = ReadSplitReport(in_area(kSplitReportName), in);
+  Step(proc, 182, [&] {
+    in.pages = SortedPageNames(ListFilesInFolder(InFolder(in.area, {}), kPagePattern));
+    in.pages_known = true;
+  });
   CheckSplit(split, report, in);
+  FillAhead();
   ConvertPages(proc, in);
   Step(proc, 250, [&] { DeleteFileQuietly(in.staged); });
+  // Empty now but for files the job left on purpose, which go with the job's folder.
+  if (!in.area.isEmpty()) ::rmdir(Native(in.area).constData());
 }
 
 ConversionJob::SplitReport ConversionJob::ReadSplitReport(const QString& path, Input& in) {
@@ -343,6 +345,9 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
   for (const QString& page : in.pages) count = std::max(count, PageNumberOf(page, kPagePrefix));
   if (!in.failed_numbers.empty()) count = std::max(count, *in.failed_numbers.rbegin());
   count = std::max(count, in.announced);
+  const auto in_area = [&in](const QString& name) {
+    return in.area.isEmpty() ? QString() : InFolder(in.area, name);
+  };
 
   for (qsizetype index = 0; index < in.pages.size() && !proc.ended(); ++index) {
     const QString page = in.pages[index];
@@ -350,17 +355,26 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
     const int number = carried > 0 ? carried : static_cast<int>(index) + 1;
     if (Test(proc, 188, [&] { return page.startsWith(QLatin1Char('~')); })) continue;
     ++in.expected;
+    RunTurn turn;
     Step(
-        proc, 190, [&] { WriteMarker(folder); }, &in);
-    Step(proc, 192, [&] { in.page_path = InFolder(folder, page); });
+        proc, 190,
+        [&] {
+          in.next_page = index + 1;
+          turn = TakeTurn(kConvertScript, ConvertCommand(in_area(page), f.Slider1->value()),
+                          in_area(page));
+          if (turn.run == nullptr) WriteMarker(turn.folder);
+        },
+        &in);
+    Step(proc, 192, [&] { in.page_path = InFolder(in.area, page); });
     const ToolRun run =
-        RunToolBatch(folder, kConvertScript, ConvertCommand(in.page_path, f.Slider1->value()),
+        RunToolBatch(folder, turn, kConvertScript, ConvertCommand(in.page_path, f.Slider1->value()),
                      control_, kPageLines, StepsOf(proc, nullptr));
+    turn = RunTurn();
     const QString reason = RunReason(run, in.ForUser(ConverterReason(run.reason, in.page_path)));
     Step(proc, 208, [&] { in.stem = StemOf(page); });
     QString jpeg;
     if (Test(proc, 210, [&] {
-          jpeg = InFolder(folder, in.stem + QStringLiteral(".jpg"));
+          jpeg = InFolder(in.area, in.stem + QStringLiteral(".jpg"));
           return CleanJpeg(run, jpeg);
         })) {
       Deliver(proc, 212, in, jpeg, number, count);
@@ -371,13 +385,21 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
       QStringList parts;
       Step(proc, 218, [&] { parts = in.staged.split(QLatin1Char('/')); });
       Step(proc, 220, [&] { in.stem = StemOf(parts.last()); });
+      RunTurn whole_turn;
       Step(
-          proc, 222, [&] { WriteMarker(folder); }, &in);
-      const ToolRun whole =
-          RunToolBatch(folder, kConvertScript, ConvertCommand(in.staged, f.Slider1->value()),
-                       control_, kWholeLines, StepsOf(proc, nullptr));
+          proc, 222,
+          [&] {
+            whole_turn =
+                TakeTurn(kConvertScript, ConvertCommand(in.staged, f.Slider1->value()), in.staged);
+            if (whole_turn.run == nullptr) WriteMarker(whole_turn.folder);
+          },
+          &in);
+      const ToolRun whole = RunToolBatch(folder, whole_turn, kConvertScript,
+                                         ConvertCommand(in.staged, f.Slider1->value()), control_,
+                                         kWholeLines, StepsOf(proc, nullptr));
+      whole_turn = RunTurn();
       if (Test(proc, 238, [&] {
-            jpeg = InFolder(folder, in.stem + QStringLiteral(".jpg"));
+            jpeg = InFolder(in.area, in.stem + QStringLiteral(".jpg"));
             return CleanJpeg(whole, jpeg);
           })) {
         Deliver(proc, 240, in, jpeg, 1, 1);
@@ -393,6 +415,7 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
       in.NotePage(number, reason);
     }
     Step(proc, 246, [&] { DeleteFileQuietly(in.page_path); });
+    ShowProgress(in, index + 1);
   }
 }
 
@@ -436,6 +459,7 @@ bool ConversionJob::Deliver(TrappedProcedure& proc, int line, Input& in, const Q
 }
 
 void ConversionJob::Unload() {
+  // Every run is killed; the job unwinds at its next step and drops them.
   control_.Stop();
   folder_.reset();
 }

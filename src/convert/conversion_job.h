@@ -2,8 +2,10 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "convert/job_report.h"
@@ -15,7 +17,12 @@ namespace halcyra {
 
 class Form1;
 class JobFolder;
+class ToolRuns;
 class TrappedProcedure;
+struct RunTurn;
+
+// The setting that caps how many tool runs a job has going at once (at most one per core).
+inline const QString kMaxToolRunsKey = QStringLiteral("MaxToolRuns");
 
 // The Start Converting job of one window. It lives as a child of the window, so the window's
 // close can stop the tool that is running.
@@ -63,10 +70,41 @@ class ConversionJob : public QObject {
                int page_count);
   void Unload();
 
+  // Runs started ahead of their turn (run_ahead.cc): while the job waits for one tool, the
+  // other cores convert the running input's later pages and split and convert the next inputs.
+  // An input staged and split before its turn.
+  struct AheadInput {
+    QString input;  // the row's text when it was staged
+    QString area;
+    bool usable = false;
+    bool pages_known = false;
+    QStringList pages;
+  };
+  int MaxRuns() const;
+  void MakeRuns();
+  void FillAhead();
+  bool StartNextAhead();
+  bool StartPagesAhead(const QString& area, const QStringList& pages, qsizetype from);
+  void StageAhead(int row);
+  void DiscardAhead(int row);
+  // Takes the input's place in the job's runs when it was staged and split ahead of its turn.
+  void AdoptAhead(Input& in);
+  QString NewArea();
+  RunTurn TakeTurn(const QString& batch_name, const ToolCommand& command, const QString& owner);
+  // The bar within the share of input `in`: `done` of its pages converted.
+  void ShowProgress(const Input& in, qsizetype done);
+
   Form1& form_;
   WaitControl control_;
-  std::unique_ptr<JobFolder> folder_;  // tools, scripts, marker, staged copy and pages
-  QString output_base_;                // kept from one input to the next
+  std::unique_ptr<JobFolder> folder_;       // tools, scripts, marker, staged copies and pages
+  std::unique_ptr<ToolRuns> runs_;          // goes before the folder: its runs are killed first
+  std::map<int, AheadInput> ahead_inputs_;  // by row
+  Input* current_ = nullptr;
+  int current_row_ = 0;
+  int last_row_ = 0;
+  int areas_made_ = 0;
+  bool filling_ = false;
+  QString output_base_;  // kept from one input to the next
   OutputClaims claims_;
   QList<FailedInput> failures_;
   QList<RenamedOutput> renamed_;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "app/product.h"
+#include "convert/batch_run.h"
 #include "sys/do_events.h"
 #include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
@@ -24,45 +25,6 @@ bool HoldsBytes(const QString& path, const QByteArray& bytes) {
   if (st.st_size != bytes.size()) return false;
   QFile file(path);
   return file.open(QIODevice::ReadOnly) && file.readAll() == bytes;
-}
-
-QString ToolOfBatch(const QString& batch_name) {
-  return batch_name == kSplitScript ? kTiffsplitTool : kNconvertTool;
-}
-
-QString Duration(std::chrono::milliseconds span) {
-  const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(span).count();
-  if (minutes >= 1 && span == std::chrono::minutes(minutes)) {
-    return QStringLiteral("%1 minute%2").arg(minutes).arg(minutes == 1 ? "" : "s");
-  }
-  return QStringLiteral("%1 ms").arg(span.count());
-}
-
-// Raises, after removing the marker, when the script's run did not finish its work: it was
-// stopped at the time limit, or its process ended with the marker still there.
-void CheckToolFinished(const QString& folder, const QString& batch_name,
-                       const WaitControl& control) {
-  const bool timed_out = control.timed_out();
-  if (!timed_out && !MarkerExists(folder)) return;
-  DeleteFileQuietly(InFolder(folder, kMarkerName));
-  const QString tool = ToolOfBatch(batch_name);
-  if (timed_out) {
-    throw RuntimeError(kPathFileAccessError, tool + QStringLiteral(" did not finish within ") +
-                                                 Duration(control.time_limit) +
-                                                 QStringLiteral(" and was stopped"));
-  }
-  throw RuntimeError(
-      kPathFileAccessError,
-      QStringLiteral("The script %1 ended before %2 had finished its work").arg(batch_name, tool));
-}
-
-// The status the script kept; none when it is missing or unreadable.
-std::optional<int> ReadStatus(const QString& folder) {
-  QFile file(InFolder(folder, kStatusName));
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  bool ok = false;
-  const int status = QString::fromLatin1(file.read(64)).trimmed().toInt(&ok);
-  return ok ? std::optional<int>(status) : std::nullopt;
 }
 
 }  // namespace
@@ -151,32 +113,47 @@ QString CommandLine(const QString& folder, const ToolCommand& command) {
 }
 
 QString BatchText(const QString& folder, const QString& command_line) {
-  return command_line + QStringLiteral("\necho $? >") + ShellQuote(InFolder(folder, kStatusName)) +
-         QStringLiteral("\nrm -f -- ") + ShellQuote(InFolder(folder, kMarkerName));
+  return command_line + QStringLiteral("\necho $? >") + ShellQuote(InFolder(folder, kStatusName));
 }
 
 ToolRun RunToolBatch(const QString& folder, const QString& batch_name, const ToolCommand& command,
                      WaitControl& control, const ToolLines& lines, const StepRunner& step) {
+  RunTurn turn(folder);
+  return RunToolBatch(folder, turn, batch_name, command, control, lines, step);
+}
+
+ToolRun RunToolBatch(const QString& tool_folder, RunTurn& turn, const QString& batch_name,
+                     const ToolCommand& command, WaitControl& control, const ToolLines& lines,
+                     const StepRunner& step) {
   ToolRun run;
   QString quoted, line, text;
-  step(lines[0], [&] { quoted = QuotedToolPath(folder, command.tool); });
+  step(lines[0], [&] { quoted = QuotedToolPath(tool_folder, command.tool); });
   step(lines[1], [&] { line = quoted + command.arguments; });
-  step(lines[2], [&] { text = BatchText(folder, line); });
+  step(lines[2], [&] { text = BatchText(turn.folder, line); });
+  // A run started ahead of its turn has its script written and running already.
+  const bool ahead = turn.run != nullptr;
   step(lines[3], [&] {
+    if (ahead) return;
     // An earlier run's status must not pass for this one's.
-    DeleteFileQuietly(InFolder(folder, kStatusName));
-    WriteTextFile(text, InFolder(folder, batch_name));
+    DeleteFileQuietly(InFolder(turn.folder, kStatusName));
+    WriteTextFile(text, InFolder(turn.folder, batch_name));
   });
   step(lines[4], [&] {
-    ShellOpenAndWait(InFolder(folder, batch_name), folder, &control);
-    run.status = ReadStatus(folder);
-    run.error_output = control.error_output();
-    run.reason = ToolReason(run.error_output);
-    run.timed_out = control.timed_out();
+    if (!ahead) {
+      turn.run = std::make_unique<BatchRun>(turn.folder, batch_name, control);
+      turn.run->Start(tool_folder);
+    }
+    turn.run->Wait();
+    const ToolRun& result = turn.run->result();
+    run.status = result.status;
+    run.error_output = result.error_output;
+    run.reason = result.reason;
+    run.timed_out = result.timed_out;
   });
   run.finished = step(lines[5], [&] {
+    if (turn.run == nullptr) throw RuntimeError(kPathFileAccessError);
     try {
-      CheckToolFinished(folder, batch_name, control);
+      turn.run->CheckFinished();
     } catch (const RuntimeError& error) {
       run.reason = error.description();
       throw;

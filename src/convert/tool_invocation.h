@@ -10,6 +10,7 @@
 namespace halcyra {
 
 class WaitControl;
+struct RunTurn;
 
 // Files of a job's own folder (`folder` below: inside TEMP, private to one running job).
 inline const QString kNconvertTool = QStringLiteral("nconvert");
@@ -65,8 +66,9 @@ QString QuotedToolPath(const QString& folder, const QString& tool);
 // The whole command line of `command` run from `folder`.
 QString CommandLine(const QString& folder, const ToolCommand& command);
 
-// The script: the command, the line keeping its exit status in kStatusName, then the line
-// removing the marker (each line written with LF).
+// The script: the command, then the line keeping its exit status in kStatusName (each line
+// written with LF). Keeping the status is a shell builtin, so the script starts no process but
+// the tool; the marker is removed by whoever collects the run.
 QString BatchText(const QString& folder, const QString& command_line);
 
 // The seven numbered lines of one tool run: tool path, command line, script text, script
@@ -85,6 +87,11 @@ struct ToolRun {
 // `control`'s time limit. Raises through `step` when the run did not finish its work.
 ToolRun RunToolBatch(const QString& folder, const QString& batch_name, const ToolCommand& command,
                      WaitControl& control, const ToolLines& lines, const StepRunner& step);
+// The same for a run of the tools in `tool_folder` whose script, marker and status live in the
+// turn's folder; a run the turn already holds (started ahead of its turn) is only waited for.
+ToolRun RunToolBatch(const QString& tool_folder, RunTurn& turn, const QString& batch_name,
+                     const ToolCommand& command, WaitControl& control, const ToolLines& lines,
+                     const StepRunner& step);
 
 // The files RemoveTools deletes, in its order, with their lines 254, 256, 264, 266.
 QStringList ToolFileNames();

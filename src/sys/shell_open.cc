@@ -145,13 +145,25 @@ WaitControl::~WaitControl() = default;
 void WaitControl::Stop() {
   stopped_ = true;
   Kill();
+  for (QProcess* process : tracked_) KillProcessGroup(*process);
 }
 
+void WaitControl::Track(QProcess* process) {
+  tracked_.insert(process);
+  if (stopped_) KillProcessGroup(*process);
+}
+
+void WaitControl::Untrack(QProcess* process) { tracked_.erase(process); }
+
 void WaitControl::Kill() {
-  if (running_ == nullptr || running_->state() == QProcess::NotRunning) return;
-  const qint64 pid = running_->processId();
+  if (running_ != nullptr) KillProcessGroup(*running_);
+}
+
+void KillProcessGroup(QProcess& process) {
+  if (process.state() == QProcess::NotRunning) return;
+  const qint64 pid = process.processId();
   if (pid > 0) ::kill(-static_cast<pid_t>(pid), SIGKILL);
-  running_->kill();
+  process.kill();
 }
 
 int ShellOpenAndWait(const QString& file, int& window_state, const QString& folder,

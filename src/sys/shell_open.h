@@ -3,6 +3,7 @@
 #include <QString>
 #include <chrono>
 #include <optional>
+#include <set>
 
 class QProcess;
 
@@ -49,9 +50,13 @@ class WaitControl {
   // A process still running after this long is killed.
   std::chrono::milliseconds time_limit{std::chrono::minutes(10)};
 
-  // Kills the process being waited for, if any; later waits end at once (the window closes).
+  // Kills every process being waited for or tracked; later waits end at once (the window
+  // closes).
   void Stop();
   bool stopped() const { return stopped_; }
+  // Processes started in the background, which Stop kills as well.
+  void Track(QProcess* process);
+  void Untrack(QProcess* process);
   // Whether the last wait ended by the time limit, and what its process wrote to stderr.
   bool timed_out() const { return timed_out_; }
   const QString& error_output() const { return error_output_; }
@@ -61,10 +66,14 @@ class WaitControl {
   void Kill();
 
   QProcess* running_ = nullptr;
+  std::set<QProcess*> tracked_;
   bool stopped_ = false;
   bool timed_out_ = false;
   QString error_output_;
 };
+
+// Kills `process` and every process of its group (the tools its script started).
+void KillProcessGroup(QProcess& process);
 
 // Starts `file` with ShellOpen and waits until its process has ended, processing window events
 // meanwhile. Returns the exit status, or WaitResultForFailure of a start failure. Never raises.

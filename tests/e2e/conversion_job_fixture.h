@@ -35,6 +35,11 @@ inline void WriteAll(const QString& path, const QByteArray& bytes) {
   ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
+// A tool as built, for wrapper scripts that run it.
+inline QString Built(const char* tool) {
+  return qEnvironmentVariable("HALCYRA_BUILD_DIR") + QLatin1String(tool);
+}
+
 // What the window showed while the job ran.
 struct Seen {
   QString text;
@@ -79,6 +84,13 @@ class ConversionJobE2ETest : public FormFixture {
     WriteTiff(path, pages);
     AppendRow(*form->ListView1, path);
     return path;
+  }
+
+  // The real tool, run by a wrapper script of the test's in its place.
+  void Wrap(const QString& name, const QByteArray& script) {
+    ConversionJob::Of(*form).load_tool = [name, script](const QString& tool) {
+      return tool == name ? QByteArray("#!/bin/sh\n") + script : LoadTool(tool);
+    };
   }
 
   // Clicks Start Converting and notes what the window shows each time events are processed.

@@ -51,18 +51,8 @@ QByteArray SharedStripTiff(int count, int width, int height,
   return b;
 }
 
-QString Built(const char* tool) {
-  return qEnvironmentVariable("HALCYRA_BUILD_DIR") + QLatin1String(tool);
-}
-
 class ToolStatusTest : public ConversionJobE2ETest {
  protected:
-  // The real tool, run by a wrapper script of the test's in its place.
-  void Wrap(const QString& name, const QByteArray& script) {
-    ConversionJob::Of(*form).load_tool = [name, script](const QString& tool) {
-      return tool == name ? QByteArray("#!/bin/sh\n") + script : LoadTool(tool);
-    };
-  }
   QString OutFile(const QString& name) const { return out + QLatin1Char('/') + name; }
   QString Summary(int failed, int of, const QString& lines) const {
     return QStringLiteral("Done.\n\n%1 of %2 file%3 could not be converted:\n%4")

@@ -110,16 +110,16 @@ TEST_F(ToolInvocationTest, CommandLinesQuoteEveryPath) {
   EXPECT_TRUE(QuotedToolPath(temp_, kNconvertTool).startsWith(t.chopped(1)));
 }
 
-TEST_F(ToolInvocationTest, ScriptHasThreeLfLinesCommandStatusThenMarkerRemoval) {
+TEST_F(ToolInvocationTest, ScriptHasTwoLfLinesCommandThenStatusAndTheRunRemovesTheMarker) {
   WaitControl control;
   WriteMarker(temp_);
   RunToolBatch(temp_, kConvertScript, {QStringLiteral("true"), QString()}, control,
                {1, 2, 3, 4, 5, 6, 7}, RunUntrapped);
   const QByteArray text = ReadAll(InTemp(kConvertScript));
   EXPECT_EQ(text, ShellQuote(InTemp(QStringLiteral("true"))).toUtf8() + "\necho $? >" +
-                      ShellQuote(InTemp(kStatusName)).toUtf8() + "\nrm -f -- " +
-                      ShellQuote(InTemp(kMarkerName)).toUtf8() + "\n");
+                      ShellQuote(InTemp(kStatusName)).toUtf8() + "\n");
   EXPECT_FALSE(text.contains('\r'));
+  EXPECT_FALSE(MarkerExists(temp_));
 }
 
 TEST_F(ToolInvocationTest, RunKeepsTheToolsExitStatusOrNoneWhenTheScriptDiedFirst) {

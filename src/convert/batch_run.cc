@@ -1,0 +1,142 @@
+#include "convert/batch_run.h"
+
+#include <unistd.h>
+
+#include <QEventLoop>
+#include <QFile>
+#include <utility>
+
+#include "sys/path_helpers.h"
+#include "sys/runtime_error.h"
+#include "sys/shell_open.h"
+
+namespace halcyra {
+namespace {
+
+constexpr qsizetype kMaxErrorOutput = 8192;
+
+QString Duration(std::chrono::milliseconds span) {
+  const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(span).count();
+  if (minutes >= 1 && span == std::chrono::minutes(minutes)) {
+    return QStringLiteral("%1 minute%2").arg(minutes).arg(minutes == 1 ? "" : "s");
+  }
+  return QStringLiteral("%1 ms").arg(span.count());
+}
+
+// The status the script kept; none when it is missing or unreadable.
+std::optional<int> ReadStatus(const QString& folder) {
+  QFile file(InFolder(folder, kStatusName));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  bool ok = false;
+  const int status = QString::fromLatin1(file.read(64)).trimmed().toInt(&ok);
+  return ok ? std::optional<int>(status) : std::nullopt;
+}
+
+QString ToolOfBatch(const QString& batch_name) {
+  return batch_name == kSplitScript ? kTiffsplitTool : kNconvertTool;
+}
+
+}  // namespace
+
+BatchRun::BatchRun(QString run_folder, QString batch_name, WaitControl& control)
+    : run_folder_(std::move(run_folder)), batch_name_(std::move(batch_name)), control_(control) {
+  limit_.setSingleShot(true);
+  connect(&process_, &QProcess::readyReadStandardError, this, [this] {
+    error_output_ += QString::fromLocal8Bit(process_.readAllStandardError());
+    if (error_output_.size() > kMaxErrorOutput) {
+      error_output_ = error_output_.right(kMaxErrorOutput);
+    }
+  });
+  connect(&limit_, &QTimer::timeout, this, [this] {
+    if (process_.state() == QProcess::NotRunning) return;
+    killed_by_limit_ = true;
+    KillProcessGroup(process_);
+  });
+  connect(&process_, &QProcess::finished, this, &BatchRun::Collect);
+}
+
+BatchRun::~BatchRun() {
+  control_.Untrack(&process_);
+  process_.disconnect(this);
+  if (process_.state() != QProcess::NotRunning) {
+    KillProcessGroup(process_);
+    process_.waitForFinished(-1);
+  }
+}
+
+bool BatchRun::Start(const QString& working_folder) {
+  try {
+    ShellOpen(process_, InFolder(run_folder_, batch_name_), kHide, QString(), working_folder,
+              QStringLiteral("open"));
+  } catch (const RuntimeError&) {
+    Collect();
+    return false;
+  }
+  control_.Track(&process_);
+  // The limit counts only while the process runs.
+  limit_.start(control_.time_limit);
+  return true;
+}
+
+void BatchRun::Wait() {
+  if (done_) return;
+  QEventLoop loop;
+  connect(this, &BatchRun::ended, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+void BatchRun::Collect() {
+  if (done_) return;
+  limit_.stop();
+  control_.Untrack(&process_);
+  error_output_ += QString::fromLocal8Bit(process_.readAllStandardError());
+  result_.error_output = error_output_.right(kMaxErrorOutput);
+  result_.reason = ToolReason(result_.error_output);
+  // A process that ended by itself just before the kill reached it was not timed out.
+  result_.timed_out =
+      killed_by_limit_ && !control_.stopped() && process_.exitStatus() == QProcess::CrashExit;
+  result_.status = ReadStatus(run_folder_);
+  // The script kept the tool's status only once the tool had ended; without it the marker
+  // shows a script that ended first.
+  marker_left_ = !result_.status && MarkerExists(run_folder_);
+  // Called from the process's own signal: no window events are processed here.
+  ::unlink(Native(InFolder(run_folder_, kMarkerName)).constData());
+  done_ = true;
+  emit ended();
+}
+
+void BatchRun::CheckFinished() const {
+  const QString tool = ToolOfBatch(batch_name_);
+  if (result_.timed_out) {
+    throw RuntimeError(kPathFileAccessError, tool + QStringLiteral(" did not finish within ") +
+                                                 Duration(control_.time_limit) +
+                                                 QStringLiteral(" and was stopped"));
+  }
+  if (marker_left_) {
+    throw RuntimeError(kPathFileAccessError,
+                       QStringLiteral("The script %1 ended before %2 had finished its work")
+                           .arg(batch_name_, tool));
+  }
+}
+
+RunTurn::RunTurn(RunTurn&& other) noexcept
+    : folder(std::move(other.folder)),
+      run(std::move(other.run)),
+      release(std::exchange(other.release, nullptr)) {}
+
+RunTurn& RunTurn::operator=(RunTurn&& other) noexcept {
+  if (this != &other) {
+    if (release) release();
+    folder = std::move(other.folder);
+    run = std::move(other.run);
+    release = std::exchange(other.release, nullptr);
+  }
+  return *this;
+}
+
+RunTurn::~RunTurn() {
+  run.reset();
+  if (release) release();
+}
+
+}  // namespace halcyra

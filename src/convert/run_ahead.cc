@@ -1,0 +1,161 @@
+// The runs a job starts ahead of their turn. The job itself goes through its inputs and pages
+// one at a time, reporting and delivering in that order; whenever a slot for a tool run is free
+// it is given to the next run the job will need: the running input's later pages first, then
+// the split of the next inputs (each staged in a folder of its own) and their pages. At its
+// turn the job takes such a run back when its command is still the one it would give.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QThread>
+#include <algorithm>
+#include <cerrno>
+
+#include "app/controls.h"
+#include "app/main_window.h"
+#include "app/settings_store.h"
+#include "convert/batch_run.h"
+#include "convert/conversion_job.h"
+#include "convert/job_input.h"
+#include "convert/output_file.h"
+#include "convert/output_names.h"
+#include "convert/tool_runs.h"
+#include "sys/file_listing.h"
+#include "sys/job_folder.h"
+#include "sys/path_helpers.h"
+#include "sys/runtime_error.h"
+
+namespace halcyra {
+
+namespace {
+
+ToolCommand SplitCommandIn(const QString& area) {
+  return SplitCommand(InFolder(area, kStagedName), InFolder(area, kPagePrefix),
+                      InFolder(area, kSplitReportName));
+}
+
+}  // namespace
+
+int ConversionJob::MaxRuns() const {
+  const int cores = std::max(1, QThread::idealThreadCount());
+  bool ok = false;
+  const int cap = form_.settings().Read(kMaxToolRunsKey, QString()).trimmed().toInt(&ok);
+  return ok && cap >= 1 ? std::min(cap, cores) : cores;
+}
+
+void ConversionJob::MakeRuns() {
+  runs_ = std::make_unique<ToolRuns>(folder_->path(), MaxRuns(), control_);
+  connect(runs_.get(), &ToolRuns::slotFreed, this, &ConversionJob::FillAhead);
+}
+
+QString ConversionJob::NewArea() { return QStringLiteral("input-%1").arg(++areas_made_); }
+
+RunTurn ConversionJob::TakeTurn(const QString& batch_name, const ToolCommand& command,
+                                const QString& owner) {
+  if (runs_ == nullptr) throw RuntimeError(kPathNotFound);
+  RunTurn turn = runs_->Take(batch_name, command, owner);
+  FillAhead();
+  return turn;
+}
+
+void ConversionJob::ShowProgress(const Input& in, qsizetype done) {
+  if (in.rows <= 0) return;
+  const double share = in.pages.isEmpty() ? 0.0 : static_cast<double>(done) / in.pages.size();
+  form_.ProgressBar1->SetValue((in.row - 1 + share) / in.rows * 100.0);
+}
+
+void ConversionJob::AdoptAhead(Input& in) {
+  const auto it = ahead_inputs_.find(in.row);
+  if (it == ahead_inputs_.end()) return;
+  // The row was edited since it was staged: what was done ahead does not count.
+  if (!it->second.usable || it->second.input != in.input) {
+    DiscardAhead(in.row);
+    return;
+  }
+  in.area = it->second.area;
+  in.adopted = true;
+  ahead_inputs_.erase(it);
+}
+
+void ConversionJob::DiscardAhead(int row) {
+  const auto it = ahead_inputs_.find(row);
+  if (it == ahead_inputs_.end()) return;
+  if (!it->second.area.isEmpty()) {
+    if (runs_ != nullptr) runs_->CancelIn(it->second.area);
+    QDir(it->second.area).removeRecursively();
+  }
+  ahead_inputs_.erase(it);
+}
+
+void ConversionJob::FillAhead() {
+  if (runs_ == nullptr || filling_ || control_.stopped()) return;
+  filling_ = true;
+  // Runs ended ahead wait for their turn with their JPEGs; a few per slot keep every core busy.
+  while (runs_->CanStartAhead() && runs_->ahead() < 2 * runs_->slot_count() && StartNextAhead()) {
+  }
+  filling_ = false;
+}
+
+bool ConversionJob::StartNextAhead() {
+  if (current_ != nullptr && current_->pages_known && !current_->area.isEmpty() &&
+      StartPagesAhead(current_->area, current_->pages, current_->next_page)) {
+    return true;
+  }
+  int last = 0;
+  try {
+    last = std::min(last_row_, RowCount(*form_.ListView1));
+  } catch (const std::exception&) {
+    return false;
+  }
+  const int furthest = std::min(last, current_row_ + runs_->slot_count());
+  for (int row = current_row_ + 1; row <= furthest; ++row) {
+    const auto it = ahead_inputs_.find(row);
+    if (it == ahead_inputs_.end()) {
+      StageAhead(row);
+      return true;
+    }
+    AheadInput& next = it->second;
+    if (!next.usable) continue;
+    if (!next.pages_known) {
+      if (!runs_->AheadEnded(InFolder(next.area, kStagedName))) continue;
+      try {
+        next.pages = SortedPageNames(ListFilesInFolder(InFolder(next.area, {}), kPagePattern));
+      } catch (const std::exception&) {
+        next.usable = false;
+        continue;
+      }
+      next.pages_known = true;
+    }
+    if (StartPagesAhead(next.area, next.pages, 0)) return true;
+  }
+  return false;
+}
+
+bool ConversionJob::StartPagesAhead(const QString& area, const QStringList& pages, qsizetype from) {
+  for (qsizetype k = from; k < pages.size(); ++k) {
+    if (pages[k].startsWith(QLatin1Char('~'))) continue;
+    const QString path = InFolder(area, pages[k]);
+    if (runs_->HasAhead(path)) continue;
+    const QString jpeg = InFolder(area, StemOf(pages[k]) + QStringLiteral(".jpg"));
+    return runs_->StartAhead(kConvertScript, ConvertCommand(path, form_.Slider1->value()), path,
+                             {jpeg});
+  }
+  return false;
+}
+
+void ConversionJob::StageAhead(int row) {
+  AheadInput& next = ahead_inputs_[row];
+  if (folder_ == nullptr) return;
+  try {
+    next.input = RowText(*form_.ListView1, row);
+    next.area = InFolder(folder_->path(), NewArea());
+    if (::mkdir(Native(next.area).constData(), 0700) != 0) return;
+    LinkOrCopy(next.input, InFolder(next.area, kStagedName));
+  } catch (const std::exception&) {
+    return;  // its turn does it again and reports what fails
+  }
+  next.usable = runs_->StartAhead(kSplitScript, SplitCommandIn(next.area),
+                                  InFolder(next.area, kStagedName), {});
+}
+
+}  // namespace halcyra

@@ -1,0 +1,143 @@
+#include "convert/tool_runs.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QEventLoop>
+#include <algorithm>
+#include <cerrno>
+
+#include "sys/path_helpers.h"
+#include "sys/runtime_error.h"
+#include "sys/shell_open.h"
+
+namespace halcyra {
+
+ToolRuns::ToolRuns(QString job_folder, int slot_count, WaitControl& control)
+    : job_folder_(std::move(job_folder)),
+      control_(control),
+      busy_(std::max(slot_count, 1), false) {}
+
+ToolRuns::~ToolRuns() {
+  for (Ahead& ahead : ahead_) ahead.run.reset();
+}
+
+QString ToolRuns::SlotFolder(int slot) const {
+  if (slot == 0) return job_folder_;
+  return InFolder(job_folder_, QStringLiteral("run-%1").arg(slot + 1));
+}
+
+int ToolRuns::FreeSlot() const {
+  const auto it = std::find(busy_.begin(), busy_.end(), false);
+  return it == busy_.end() ? -1 : static_cast<int>(it - busy_.begin());
+}
+
+bool ToolRuns::CanStartAhead() const { return !waiting_ && !control_.stopped() && FreeSlot() >= 0; }
+
+void ToolRuns::Release(int slot) {
+  if (slot < 0 || slot >= slot_count() || !busy_[slot]) return;
+  busy_[slot] = false;
+  emit slotFreed();
+}
+
+QString ToolRuns::Key(const QString& batch_name, const ToolCommand& command) const {
+  return batch_name + QLatin1Char('\n') + CommandLine(job_folder_, command);
+}
+
+bool ToolRuns::StartAhead(const QString& batch_name, const ToolCommand& command,
+                          const QString& owner, const QStringList& outputs) {
+  const int slot = FreeSlot();
+  if (slot < 0 || control_.stopped()) return false;
+  try {
+    const QString folder = SlotFolder(slot);
+    if (::mkdir(Native(folder).constData(), 0700) != 0 && errno != EEXIST) return false;
+    ::unlink(Native(InFolder(folder, kStatusName)).constData());
+    WriteMarker(folder);
+    WriteTextFile(BatchText(folder, CommandLine(job_folder_, command)),
+                  InFolder(folder, batch_name));
+    auto run = std::make_unique<BatchRun>(folder, batch_name, control_);
+    busy_[slot] = true;
+    connect(run.get(), &BatchRun::ended, this, [this, slot] { Release(slot); });
+    if (!run->Start(job_folder_)) {
+      Release(slot);
+      return false;
+    }
+    ahead_.push_back({Key(batch_name, command), owner, outputs, slot, std::move(run)});
+    return true;
+  } catch (const std::exception&) {
+    Release(slot);
+    return false;
+  }
+}
+
+bool ToolRuns::HasAhead(const QString& owner) const {
+  return std::any_of(ahead_.begin(), ahead_.end(),
+                     [&](const Ahead& ahead) { return ahead.owner == owner; });
+}
+
+bool ToolRuns::AheadEnded(const QString& owner) const {
+  return std::any_of(ahead_.begin(), ahead_.end(),
+                     [&](const Ahead& ahead) { return ahead.owner == owner && ahead.run->done(); });
+}
+
+void ToolRuns::Cancel(Ahead& ahead) {
+  const bool running = !ahead.run->done();
+  ahead.run.reset();  // killed and waited for
+  if (running) Release(ahead.slot);
+  for (const QString& output : ahead.outputs) ::unlink(Native(output).constData());
+}
+
+void ToolRuns::CancelIn(const QString& folder) {
+  const QString prefix = WithSeparator(folder);
+  for (auto it = ahead_.begin(); it != ahead_.end();) {
+    if (it->owner.startsWith(prefix)) {
+      Cancel(*it);
+      it = ahead_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+RunTurn ToolRuns::Take(const QString& batch_name, const ToolCommand& command,
+                       const QString& owner) {
+  const QString key = Key(batch_name, command);
+  for (auto it = ahead_.begin(); it != ahead_.end(); ++it) {
+    if (it->owner != owner) continue;
+    if (it->key == key) {
+      RunTurn turn(SlotFolder(it->slot));
+      turn.run = std::move(it->run);
+      const int slot = it->slot;
+      // A run that is still going holds its slot until it ends.
+      if (!turn.run->done()) {
+        disconnect(turn.run.get(), &BatchRun::ended, this, nullptr);
+        turn.release = [this, slot] { Release(slot); };
+      }
+      ahead_.erase(it);
+      return turn;
+    }
+    // Started with what no longer holds (the quality was changed): its output must not pass
+    // for this run's.
+    Cancel(*it);
+    ahead_.erase(it);
+    break;
+  }
+  waiting_ = true;
+  while (FreeSlot() < 0 && !control_.stopped()) {
+    QEventLoop loop;
+    connect(this, &ToolRuns::slotFreed, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  waiting_ = false;
+  if (control_.stopped()) throw RuntimeError(kPathFileAccessError, QStringLiteral("Stopped"));
+  const int slot = FreeSlot();
+  busy_[slot] = true;
+  RunTurn turn(SlotFolder(slot));
+  turn.release = [this, slot] { Release(slot); };
+  if (::mkdir(Native(turn.folder).constData(), 0700) != 0 && errno != EEXIST) {
+    throw RuntimeError::FromErrno(errno, true);
+  }
+  return turn;
+}
+
+}  // namespace halcyra
