@@ -1,6 +1,6 @@
 #include "metadata/metadata_segments.h"
 
-#include <utility>
+#include <vector>
 
 #include "metadata/metadata_module.h"
 
