@@ -47,9 +47,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # The converter and the page splitter are embedded in the program and run from the temporary
-# folder, so their libraries are named here; the program's own (Qt 6 widgets) come from
-# dpkg-shlibdeps.
+# folder, so their libraries are named here (libtiff and libjpeg only when they are not linked in,
+# see StaticCodecs.cmake; Exiv2 for the converter's metadata module); the program's own (Qt 6
+# widgets) come from dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libtiff6, libjpeg62-turbo, liblcms2-2, libexiv2-27, fonts-liberation")
+set(tool_depends "liblcms2-2, libexiv2-27")
+if(NOT HALCYRA_STATIC_CODECS)
+  set(tool_depends "libtiff6, libjpeg62-turbo, ${tool_depends}")
+endif()
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${tool_depends}, fonts-liberation")
 include(CPack)

@@ -9,6 +9,8 @@ packages=(
   # program
   qt6-base-dev libqt6test6 libgl-dev libtiff-dev libtiff-tools libjpeg62-turbo-dev liblcms2-dev
   libjpeg-turbo-progs fonts-liberation libexiv2-dev
+  # libtiff's codec libraries, whose static archives the page converter and splitter link
+  libwebp-dev libzstd-dev liblzma-dev liblerc-dev libjbig-dev libdeflate-dev zlib1g-dev
   # tests (exiftool reads the metadata written into the JPEGs; xvfb-run for the xcb GUI run;
   # libvips-tools: a second reference decode in scripts/corpus-psnr.sh)
   libgtest-dev xvfb xauth x11-utils libimage-exiftool-perl libvips-tools

@@ -261,6 +261,35 @@ TEST(MetadataTagsTest, PagesWithoutMetadataGetOnlyTheJfifHeader) {
   }
 }
 
+// Exiv2 and the libraries it needs cost every page their loading, so only a page
+// with metadata loads them; the dynamic loader's trace names what the converter
+// loads.
+TEST(MetadataTagsTest, OnlyPagesWithMetadataLoadExiv2) {
+  MetadataRecipe make;
+  make.text = {{TIFFTAG_MAKE, "Acme Optics"}};
+  const struct {
+    const char* name;
+    MetadataRecipe metadata;
+    bool loads;
+  } cases[] = {{"no metadata", {}, false}, {"Make", make, true}};
+  for (const auto& c : cases) {
+    TempFolder folder;
+    const auto tiff = folder / "m.tif";
+    std::string error;
+    ASSERT_TRUE(WriteTiff(tiff, {Page()}, &error)) << error;
+    ASSERT_TRUE(AddMetadata(tiff, c.metadata, &error)) << error;
+    const ProgramResult run = RunProgram({"/usr/bin/env", "LD_DEBUG=libs", ConverterPath(), "-q",
+                                          "90", "-out", "jpeg", tiff.string()});
+    ASSERT_EQ(run.exit_code, 0) << c.name << ": " << run.stderr_text;
+    EXPECT_EQ(run.stderr_text.find("libexiv2") != std::string::npos, c.loads) << c.name;
+    const std::vector<JpegSegment> segments = AppSegments(ReadBytes(folder / "m.jpg"));
+    ASSERT_EQ(segments.size(), c.loads ? 2u : 1u) << c.name;
+    if (c.loads) {
+      EXPECT_TRUE(segments[1].StartsWith(std::string("Exif\0\0", 6))) << c.name;
+    }
+  }
+}
+
 // A file's first directory offset, from its header.
 uint32_t FirstDirectory(const std::vector<uint8_t>& b) {
   return b[4] | (b[5] << 8) | (b[6] << 16) | (uint32_t{b[7]} << 24);

@@ -1,29 +1,32 @@
 #include "metadata/metadata_segments.h"
 
-#include <exiv2/error.hpp>
-#include <mutex>
-#include <utility>
+#include <vector>
 
-#include "metadata/metadata_encoders.h"
+#include "metadata/metadata_module.h"
 
 namespace halcyra::converter {
 namespace {
 
-constexpr int kApp1 = 0xe1;
-constexpr int kApp13 = 0xed;
-
-// Damaged or hostile metadata costs only itself: whatever goes wrong while
-// encoding one kind leaves that kind out.
-template <typename Make>
-void Add(std::vector<JpegMarker>* markers, int code, Make make) {
-  std::vector<uint8_t> bytes;
-  try {
-    bytes = make();
-  } catch (...) {
-    return;
+std::vector<HcMetadataField> Fields(const std::vector<TiffField>& fields) {
+  std::vector<HcMetadataField> out;
+  out.reserve(fields.size());
+  for (const TiffField& field : fields) {
+    out.push_back({field.tag, field.type, field.count, field.bytes.data(), field.bytes.size()});
   }
-  if (bytes.empty() || bytes.size() > kMaxMarkerBytes) return;
-  markers->push_back({code, std::move(bytes)});
+  return out;
+}
+
+HcMetadataBytes Bytes(const std::vector<uint8_t>& bytes) { return {bytes.data(), bytes.size()}; }
+
+// Keeps each segment that fits one JPEG segment.
+void Keep(void* context, int code, const uint8_t* bytes, size_t size) {
+  if (size == 0 || size > kMaxMarkerBytes) return;
+  try {
+    static_cast<std::vector<JpegMarker>*>(context)->push_back(
+        {code, std::vector<uint8_t>(bytes, bytes + size)});
+  } catch (...) {
+    // Out of memory for metadata costs only the metadata.
+  }
 }
 
 }  // namespace
@@ -32,12 +35,29 @@ std::vector<JpegMarker> MetadataSegments(const PageMetadata& metadata, uint32_t 
                                          uint32_t height, const Density& density) {
   std::vector<JpegMarker> markers;
   if (metadata.empty()) return markers;
-  // Exiv2 logs to stderr, which carries nothing but the one failure line.
-  static std::once_flag quiet;
-  std::call_once(quiet, [] { Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute); });
-  Add(&markers, kApp1, [&] { return ExifSegment(metadata, width, height, density); });
-  Add(&markers, kApp1, [&] { return XmpSegment(metadata.xmp); });
-  Add(&markers, kApp13, [&] { return IptcSegment(metadata.iptc, metadata.photoshop); });
+  const HcMetadataSegmentsFn segments = MetadataModule();
+  if (segments == nullptr) return markers;
+  try {
+    const std::vector<HcMetadataField> image = Fields(metadata.image);
+    const std::vector<HcMetadataField> exif = Fields(metadata.exif);
+    const std::vector<HcMetadataField> gps = Fields(metadata.gps);
+    const HcMetadataPage page = {
+        {image.data(), image.size()},
+        {exif.data(), exif.size()},
+        {gps.data(), gps.size()},
+        Bytes(metadata.xmp),
+        Bytes(metadata.iptc),
+        Bytes(metadata.photoshop),
+        width,
+        height,
+        density.unit,
+        density.x,
+        density.y,
+    };
+    segments(&page, Keep, &markers);
+  } catch (...) {
+    // Out of memory for metadata costs only the metadata.
+  }
   return markers;
 }
 

@@ -13,7 +13,8 @@ namespace halcyra::converter {
 // `height` pixels whose JFIF header holds `density`: EXIF, then XMP, then
 // IPTC. What cannot be read or does not fit a segment is left out; the
 // picture never depends on it, so this never throws. No work at all for a
-// page without metadata.
+// page without metadata: Exiv2 is loaded (metadata_module.h) only for a page
+// that has some.
 std::vector<JpegMarker> MetadataSegments(const PageMetadata& metadata, uint32_t width,
                                          uint32_t height, const Density& density);
 

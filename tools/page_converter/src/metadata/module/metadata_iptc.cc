@@ -2,7 +2,7 @@
 #include <exiv2/iptc.hpp>
 #include <exiv2/jpgimage.hpp>
 
-#include "metadata/metadata_encoders.h"
+#include "metadata/module/metadata_encoders.h"
 
 namespace halcyra::converter {
 namespace {

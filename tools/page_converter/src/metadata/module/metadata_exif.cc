@@ -4,7 +4,7 @@
 #include <exiv2/value.hpp>
 #include <string>
 
-#include "metadata/metadata_encoders.h"
+#include "metadata/module/metadata_encoders.h"
 
 namespace halcyra::converter {
 namespace {

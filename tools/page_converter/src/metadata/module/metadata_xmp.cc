@@ -4,7 +4,7 @@
 #include <exiv2/xmp_exiv2.hpp>
 #include <string>
 
-#include "metadata/metadata_encoders.h"
+#include "metadata/module/metadata_encoders.h"
 
 namespace halcyra::converter {
 namespace {
