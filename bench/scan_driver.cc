@@ -2,8 +2,10 @@
 // (offscreen), then "Clear List". Prints one line: the scan's wall time in seconds, the rows
 // added, the longest gap in milliseconds between two firings of a 10 ms timer while the scan
 // ran (how long the window did not answer), the resident set size in MiB before the scan,
-// after it and after the list was cleared, and the seconds Clear List took.
+// after it and after the list was cleared, the seconds Clear List took, and the processor
+// seconds the scan used (a steadier figure than the wall time on a busy machine).
 //   scan_driver FOLDER
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -35,6 +37,16 @@ class ScanPrompts : public halcyra::HeadlessPrompts {
  private:
   QString folder_;
 };
+
+// The processor time (user and system) this process has used, in seconds.
+double ProcessorSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 // The resident set size in MiB, from /proc/self/statm.
 double ResidentMiB() {
@@ -79,9 +91,11 @@ int main(int argc, char** argv) {
   ticker.start();
   since_tick.start();
   QElapsedTimer timer;
+  const double cpu_start = ProcessorSeconds();
   timer.start();
   form.PushButton3->click();
   const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+  const double cpu_seconds = ProcessorSeconds() - cpu_start;
   longest_gap_ns = std::max(longest_gap_ns, since_tick.nsecsElapsed());
   ticker.stop();
   QApplication::processEvents();  // the repaint of the filled list
@@ -96,7 +110,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "unexpected: %s\n", prompts.last().toLocal8Bit().constData());
     return 1;
   }
-  std::printf("%.4f %d %.1f %.1f %.1f %.1f %.4f\n", seconds, rows,
-              static_cast<double>(longest_gap_ns) / 1e6, before, filled, cleared, clear_seconds);
+  std::printf("%.4f %d %.1f %.1f %.1f %.1f %.4f %.4f\n", seconds, rows,
+              static_cast<double>(longest_gap_ns) / 1e6, before, filled, cleared, clear_seconds,
+              cpu_seconds);
   return 0;
 }

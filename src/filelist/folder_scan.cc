@@ -2,12 +2,9 @@
 #include "filelist/folder_scan.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <filesystem>
 #include <set>
-#include <system_error>
 
 #include "app/error_report.h"
 #include "app/main_window.h"
@@ -45,28 +42,6 @@ bool MaySearch(const QString& folder) {
 
 QString RealPath(const QString& folder) { return QFileInfo(folder).canonicalFilePath(); }
 
-// The names of the folder's direct subfolders (links to folders included), in the file
-// system's order. Events are let through at every subfolder, and now and then while a folder
-// of many files is gone through. Raises RuntimeError when the folder cannot be listed.
-QStringList SubFolderNames(const QString& folder) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  fs::directory_iterator it(fs::path(Native(folder).toStdString()), error);
-  if (error) throw RuntimeError::FromErrno(error.value(), true);
-  QStringList names;
-  EventPacer pacer;
-  for (; it != fs::directory_iterator(); it.increment(error)) {
-    if (error) throw RuntimeError::FromErrno(error.value(), true);
-    pacer.Tick();
-    std::error_code type_error;
-    if (!it->is_directory(type_error)) continue;
-    DoEvents();
-    names.append(QFile::decodeName(QByteArray::fromStdString(it->path().filename().string())));
-  }
-  if (error) throw RuntimeError::FromErrno(error.value(), true);
-  return names;
-}
-
 void ScanLevel(Prompts& prompts, QStringList& folders, bool deeper, std::set<QString>& seen) {
   TrappedProcedure proc(labels::kGetSubDirectories2016, prompts);
   QStringList new_folders;
@@ -81,7 +56,9 @@ void ScanLevel(Prompts& prompts, QStringList& folders, bool deeper, std::set<QSt
       if (proc.Test(104, [&] { return MaySearch(entry); })) {
         // The local trap: a folder that cannot be listed is dropped without a message.
         try {
-          for (const QString& name : SubFolderNames(entry)) {
+          EventPacer pacer;
+          for (const QString& name : ListSubFolderNames(entry, &pacer)) {
+            DoEvents();
             if (name.size() >= kMaxPathLength || HasOddCharacters(name) ||
                 name == QLatin1String(".") || name == QLatin1String("..")) {
               continue;
@@ -190,12 +167,14 @@ void PushButton3_Click(Form1& form) {
   proc.Step(116, [&] { GetSubDirectories2016(form.prompts(), folders, true); });
   const QString pattern = QStringLiteral("*.") + extension;
   EventPacer pacer;
+  // The rows go in once every folder is listed: after each insertion the list lays out all its
+  // rows again at the next pass of events, so fewer insertion phases cost less.
+  QStringList paths;
   for (const QString& entry : folders) {
     if (EndRequested()) break;
-    QStringList paths;
-    proc.Step(118, [&] { paths = FilesOfFolderEntry(entry, pattern, &pacer); });
-    proc.Step(120, [&] { AppendRowsPaced(*form.ListView1, paths, pacer); });
+    proc.Step(118, [&] { paths += FilesOfFolderEntry(entry, pattern, &pacer); });
   }
+  proc.Step(120, [&] { AppendRowsPaced(*form.ListView1, paths, pacer); });
   proc.Step(146, [&] { form.SetMousePointer(kDefaultPointer); });
 }
 

@@ -80,6 +80,28 @@ QStringList ListFilesInFolder(const QString& folder, const QString& pattern, Eve
   return names;
 }
 
+QStringList ListSubFolderNames(const QString& folder, EventPacer* pacer) {
+  std::unique_ptr<DIR, int (*)(DIR*)> handle(::opendir(Native(folder).constData()), &::closedir);
+  if (!handle) throw RuntimeError::FromErrno(errno, true);
+  const int fd = ::dirfd(handle.get());
+  QStringList names;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(handle.get());
+    if (entry == nullptr) break;
+    if (pacer != nullptr) pacer->Tick();
+    const char* name = entry->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    struct stat st;
+    const bool is_folder =
+        entry->d_type == DT_DIR || ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
+                                    ::fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode));
+    if (is_folder) names.append(QFile::decodeName(name));
+  }
+  if (errno != 0) throw RuntimeError::FromErrno(errno, true);
+  return names;
+}
+
 bool IsOpenableFile(const QString& path) {
   if (path.isEmpty()) return false;
   // O_PATH asks for no access, as an attribute-only open does; it fails only when the path

@@ -17,6 +17,11 @@ QStringList ListMatchingNames(const QString& folder, const QString& pattern);
 QStringList ListFilesInFolder(const QString& folder, const QString& pattern,
                               EventPacer* pacer = nullptr);
 
+// Names of the folder's direct subfolders, links to folders included, in the order the file
+// system gives them. With a `pacer`, the window's events are let through while a folder of
+// many files is gone through. Raises RuntimeError when the folder cannot be listed.
+QStringList ListSubFolderNames(const QString& folder, EventPacer* pacer = nullptr);
+
 // True when the path names an existing file (not a folder) that can be opened.
 bool IsOpenableFile(const QString& path);
 
