@@ -56,16 +56,17 @@ void AddDroppedPaths(Form1& form, const QStringList& paths) {
     }
     QStringList folders{WithSeparator(path)};
     GetSubDirectories2016(form.prompts(), folders, true);
+    EventPacer pacer;
     for (const QString& entry : folders) {
       if (EndRequested()) return;
       // A folder that vanished since it was collected adds nothing; the rows so far stay.
       QStringList files;
       try {
-        files = FilesOfFolderEntry(entry, QStringLiteral("*.*"));
+        files = FilesOfFolderEntry(entry, QStringLiteral("*.*"), &pacer);
       } catch (const RuntimeError&) {
         continue;
       }
-      for (const QString& file : files) AppendRow(*form.ListView1, file);
+      AppendRowsPaced(*form.ListView1, files, pacer);
     }
   }
 }

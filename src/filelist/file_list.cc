@@ -4,11 +4,23 @@
 #include "sys/runtime_error.h"
 
 namespace halcyra {
+namespace {
 
-void AppendRow(ListView& list, const QString& path) {
+QTreeWidgetItem* NewRow(const QString& path) {
   auto* item = new QTreeWidgetItem(QStringList{path});
   item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-  list.addTopLevelItem(item);
+  return item;
+}
+
+}  // namespace
+
+void AppendRow(ListView& list, const QString& path) { list.addTopLevelItem(NewRow(path)); }
+
+void AppendRows(ListView& list, const QStringList& paths) {
+  QList<QTreeWidgetItem*> items;
+  items.reserve(paths.size());
+  for (const QString& path : paths) items.append(NewRow(path));
+  list.addTopLevelItems(items);
 }
 
 bool ListContainsPath(const ListView& list, const QString& path) {

@@ -2,11 +2,9 @@
 #include "filelist/folder_scan.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <filesystem>
+#include <algorithm>
 #include <set>
-#include <system_error>
 
 #include "app/error_report.h"
 #include "app/main_window.h"
@@ -22,6 +20,8 @@ namespace halcyra {
 namespace {
 
 constexpr int kMaxPathLength = 260;
+// Rows go into the list in batches of this many, with a chance for events between batches.
+constexpr qsizetype kRowsPerInsertion = 1000;
 
 // Hidden system folders, with and without a reparse point, are neither listed nor searched.
 constexpr int kHiddenSystemFolder = kDirectory | kHidden | kSystem;
@@ -42,25 +42,6 @@ bool MaySearch(const QString& folder) {
 
 QString RealPath(const QString& folder) { return QFileInfo(folder).canonicalFilePath(); }
 
-// The names of the folder's direct subfolders (links to folders included), in the file
-// system's order. Raises RuntimeError when the folder cannot be listed.
-QStringList SubFolderNames(const QString& folder) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  fs::directory_iterator it(fs::path(Native(folder).toStdString()), error);
-  if (error) throw RuntimeError::FromErrno(error.value(), true);
-  QStringList names;
-  for (; it != fs::directory_iterator(); it.increment(error)) {
-    if (error) throw RuntimeError::FromErrno(error.value(), true);
-    std::error_code type_error;
-    if (!it->is_directory(type_error)) continue;
-    DoEvents();
-    names.append(QFile::decodeName(QByteArray::fromStdString(it->path().filename().string())));
-  }
-  if (error) throw RuntimeError::FromErrno(error.value(), true);
-  return names;
-}
-
 void ScanLevel(Prompts& prompts, QStringList& folders, bool deeper, std::set<QString>& seen) {
   TrappedProcedure proc(labels::kGetSubDirectories2016, prompts);
   QStringList new_folders;
@@ -75,7 +56,9 @@ void ScanLevel(Prompts& prompts, QStringList& folders, bool deeper, std::set<QSt
       if (proc.Test(104, [&] { return MaySearch(entry); })) {
         // The local trap: a folder that cannot be listed is dropped without a message.
         try {
-          for (const QString& name : SubFolderNames(entry)) {
+          EventPacer pacer;
+          for (const QString& name : ListSubFolderNames(entry, &pacer)) {
+            DoEvents();
             if (name.size() >= kMaxPathLength || HasOddCharacters(name) ||
                 name == QLatin1String(".") || name == QLatin1String("..")) {
               continue;
@@ -132,17 +115,28 @@ void GetSubDirectories2016(Prompts& prompts, QStringList& folders, bool deeper) 
   ScanLevel(prompts, folders, deeper, seen);
 }
 
-QStringList FilesOfFolderEntry(const QString& entry, const QString& pattern) {
+QStringList FilesOfFolderEntry(const QString& entry, const QString& pattern, EventPacer* pacer) {
   const QString folder = entry.chopped(1);
+  // A name holds no separator, so collapsing the folder part once does for all its files.
+  const QString prefix = CollapseDoubleBackslashes(WithSeparator(folder));
   QStringList paths;
-  for (const QString& name : ListFilesInFolder(folder, pattern)) {
+  for (const QString& name : ListFilesInFolder(folder, pattern, pacer)) {
     if (name.startsWith(QLatin1Char('~'))) continue;
-    const QString path = WithSeparator(folder) + name;
-    if (IsOpenableFile(path) && GetFileAttributes(path) != kHiddenArchiveFile) {
-      paths.append(CollapseDoubleBackslashes(path));
+    // Only a hidden file can carry the value 34; the others need no second look.
+    if (IsHiddenName(name) && GetFileAttributes(prefix + name) == kHiddenArchiveFile) {
+      continue;
     }
+    paths.append(prefix + name);
   }
   return paths;
+}
+
+void AppendRowsPaced(ListView& list, const QStringList& paths, EventPacer& pacer) {
+  for (qsizetype start = 0; start < paths.size() && !EndRequested(); start += kRowsPerInsertion) {
+    const qsizetype count = std::min(kRowsPerInsertion, paths.size() - start);
+    AppendRows(list, paths.mid(start, count));
+    pacer.Tick(EventPacer::kStepsPerLook);
+  }
 }
 
 void PushButton3_Click(Form1& form) {
@@ -172,14 +166,15 @@ void PushButton3_Click(Form1& form) {
   proc.Step(114, [&] { folders = QStringList{WithSeparator(folder)}; });
   proc.Step(116, [&] { GetSubDirectories2016(form.prompts(), folders, true); });
   const QString pattern = QStringLiteral("*.") + extension;
+  EventPacer pacer;
+  // The rows go in once every folder is listed: after each insertion the list lays out all its
+  // rows again at the next pass of events, so fewer insertion phases cost less.
+  QStringList paths;
   for (const QString& entry : folders) {
     if (EndRequested()) break;
-    QStringList paths;
-    proc.Step(118, [&] { paths = FilesOfFolderEntry(entry, pattern); });
-    for (const QString& path : paths) {
-      proc.Step(120, [&] { AppendRow(*form.ListView1, path); });
-    }
+    proc.Step(118, [&] { paths += FilesOfFolderEntry(entry, pattern, &pacer); });
   }
+  proc.Step(120, [&] { AppendRowsPaced(*form.ListView1, paths, pacer); });
   proc.Step(146, [&] { form.SetMousePointer(kDefaultPointer); });
 }
 

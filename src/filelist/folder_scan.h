@@ -5,7 +5,9 @@
 
 namespace halcyra {
 
+class EventPacer;
 class Form1;
+class ListView;
 class Prompts;
 
 // True when the folder name holds a character the scan refuses: a code below 32, from 127 to
@@ -19,9 +21,15 @@ bool HasOddCharacters(const QString& name);
 void GetSubDirectories2016(Prompts& prompts, QStringList& folders, bool deeper);
 
 // The paths a folder-list entry contributes for `pattern`: its openable matching files, less
-// names beginning with "~" and files whose attribute value is exactly 34. Raises RuntimeError
-// when the folder cannot be listed.
-QStringList FilesOfFolderEntry(const QString& entry, const QString& pattern);
+// names beginning with "~" and files whose attribute value is exactly 34. With a `pacer`, the
+// window's events are let through while a large folder is listed. Raises RuntimeError when
+// the folder cannot be listed.
+QStringList FilesOfFolderEntry(const QString& entry, const QString& pattern,
+                               EventPacer* pacer = nullptr);
+
+// Appends the paths to the list in batches, letting events through between them as `pacer`
+// sees fit; stops when the program is ending.
+void AppendRowsPaced(ListView& list, const QStringList& paths, EventPacer& pacer);
 
 // "Add All TIFF File(s) In Folder": asks for an extension and a folder and appends every
 // matching file of the folder and the folders below it.

@@ -8,6 +8,7 @@
 #include "app/appearance.h"
 #include "app/error_report.h"
 #include "app/main_window.h"
+#include "sys/free_memory.h"
 
 namespace halcyra {
 namespace {
@@ -58,6 +59,7 @@ void PushButton4_Click(Form1& form) {
     form.DragItem = nullptr;
     form.HoverItem = nullptr;
     form.ListView1->clear();
+    ReturnFreedMemory();
   });
 }
 

@@ -18,6 +18,11 @@ bool WritableByBits(const struct stat& st) {
 
 }  // namespace
 
+bool IsHiddenName(const QString& name) {
+  return name.startsWith(QLatin1Char('.')) && name != QLatin1String(".") &&
+         name != QLatin1String("..");
+}
+
 std::optional<int> GetFileAttributes(const QString& path) {
   const QByteArray native = Native(path);
   struct stat link_st;
@@ -31,10 +36,7 @@ std::optional<int> GetFileAttributes(const QString& path) {
   if (S_ISREG(st.st_mode)) attributes |= kArchive;
   QString name = GetFileNamePart(path);
   if (name.isEmpty()) name = GetFileNamePart(path.chopped(1));
-  if (name.startsWith(QLatin1Char('.')) && name != QLatin1String(".") &&
-      name != QLatin1String("..")) {
-    attributes |= kHidden;
-  }
+  if (IsHiddenName(name)) attributes |= kHidden;
   if (!WritableByBits(st)) attributes |= kReadOnly;
   return attributes;
 }

@@ -17,6 +17,9 @@ enum FileAttribute : int {
   kReparsePoint = 1024,
 };
 
+// True when a file of this name is hidden (carries kHidden).
+bool IsHiddenName(const QString& name);
+
 // The attribute value of a path, or no value when it cannot be examined.
 std::optional<int> GetFileAttributes(const QString& path);
 

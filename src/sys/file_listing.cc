@@ -9,40 +9,96 @@
 #include <cerrno>
 #include <memory>
 
+#include "sys/do_events.h"
 #include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
-#include "sys/separator.h"
 #include "sys/wildcard.h"
 
 namespace halcyra {
+namespace {
 
-QStringList ListMatchingNames(const QString& folder, const QString& pattern) {
+// Calls `found(name, entry, folder_fd)` for each entry of the folder whose name matches the
+// pattern, in the order the file system gives them. Entries the listing already knows to be
+// folders are passed over; the others are left to `found`, which examines them relative to
+// the open folder rather than by their full path. Raises RuntimeError when the folder cannot
+// be opened.
+template <typename Found>
+void ForEachMatch(const QString& folder, const QString& pattern, EventPacer* pacer, Found found) {
   const QString dir = folder.isEmpty() ? QStringLiteral(".") : folder;
   std::unique_ptr<DIR, int (*)(DIR*)> handle(::opendir(Native(dir).constData()), &::closedir);
   if (!handle) throw RuntimeError::FromErrno(errno, true);
-  const QString prefix =
-      dir.endsWith(SeparatorChar(Separators::kNative)) ? dir : WithSeparator(dir);
-  QStringList names;
+  const int fd = ::dirfd(handle.get());
   while (const dirent* entry = ::readdir(handle.get())) {
+    if (pacer != nullptr) pacer->Tick();
+    if (entry->d_type == DT_DIR) continue;  // "." and ".." among them
     const QString name = QFile::decodeName(entry->d_name);
     if (name == QLatin1String(".") || name == QLatin1String("..")) continue;
     if (!WildcardMatch(pattern, name)) continue;
+    found(name, *entry, fd);
+  }
+}
+
+bool IsAscii(const char* text) {
+  for (; *text != '\0'; ++text) {
+    if (static_cast<unsigned char>(*text) >= 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+QStringList ListMatchingNames(const QString& folder, const QString& pattern) {
+  QStringList names;
+  ForEachMatch(folder, pattern, nullptr, [&](const QString& name, const dirent& entry, int fd) {
     struct stat st;
-    if (::stat(Native(prefix + name).constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      continue;
+    if (entry.d_type != DT_REG && ::fstatat(fd, entry.d_name, &st, 0) == 0 && S_ISDIR(st.st_mode)) {
+      return;
     }
     names.append(name);
-  }
+  });
   return names;
 }
 
-QStringList ListFilesInFolder(const QString& folder, const QString& pattern) {
-  const QString prefix =
-      folder.endsWith(SeparatorChar(Separators::kNative)) ? folder : WithSeparator(folder);
+QStringList ListFilesInFolder(const QString& folder, const QString& pattern, EventPacer* pacer) {
   QStringList names;
-  for (const QString& name : ListMatchingNames(folder, pattern)) {
-    if (IsOpenableFile(prefix + name)) names.append(name);
+  // Once one name of the folder has led to its file, the folder is known to let its files be
+  // reached, and a plain file that the listing names needs no look of its own.
+  bool reachable = false;
+  ForEachMatch(folder, pattern, pacer, [&](const QString& name, const dirent& entry, int fd) {
+    // A name that does not decode into the locale's encoding and back would not open by the
+    // path the caller builds from it.
+    if (!IsAscii(entry.d_name) && QFile::encodeName(name) != entry.d_name) return;
+    if (entry.d_type != DT_REG || !reachable) {
+      // The same test as IsOpenableFile: the name leads (through links) to an existing file.
+      struct stat st;
+      if (::fstatat(fd, entry.d_name, &st, 0) != 0) return;
+      reachable = true;
+      if (!S_ISREG(st.st_mode)) return;
+    }
+    names.append(name);
+  });
+  return names;
+}
+
+QStringList ListSubFolderNames(const QString& folder, EventPacer* pacer) {
+  std::unique_ptr<DIR, int (*)(DIR*)> handle(::opendir(Native(folder).constData()), &::closedir);
+  if (!handle) throw RuntimeError::FromErrno(errno, true);
+  const int fd = ::dirfd(handle.get());
+  QStringList names;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(handle.get());
+    if (entry == nullptr) break;
+    if (pacer != nullptr) pacer->Tick();
+    const char* name = entry->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    struct stat st;
+    const bool is_folder =
+        entry->d_type == DT_DIR || ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
+                                    ::fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode));
+    if (is_folder) names.append(QFile::decodeName(name));
   }
+  if (errno != 0) throw RuntimeError::FromErrno(errno, true);
   return names;
 }
 

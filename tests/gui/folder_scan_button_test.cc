@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QSet>
 #include <QTest>
 
@@ -101,6 +102,36 @@ TEST_F(FolderScanButtonTest, FoldersComeInOrderAndStarListsEveryFile) {
   Answer("*", tree.path());
   PushButton3_Click(*form);
   EXPECT_EQ(Str(Rows()), Str({top, mid, deep}));
+}
+
+// The names of a folder in the order the file system lists them.
+QStringList ListingOrder(const QString& folder) {
+  QStringList paths;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
+  while (it.hasNext()) paths << it.next();
+  return paths;
+}
+
+// A folder of more files than go into the list at once: every file once, in the listing's own
+// order, the left-out ones left out, and the folder below after it.
+TEST_F(FolderScanButtonTest, LargeFolderKeepsTheListingOrder) {
+  for (int i = 0; i < 2500; ++i) tree.Write(QStringLiteral("page-%1.tif").arg(i));
+  tree.Write("~lock.tif");
+  tree.Write(".hidden.tif");
+  const QString below = tree.Write("sub/below.tif");
+  QStringList expected;
+  for (const QString& path : ListingOrder(tree.path())) {
+    if (!path.contains(QLatin1String("/~")) && !path.contains(QLatin1String("/."))) {
+      expected << path;
+    }
+  }
+  ASSERT_EQ(expected.size(), 2500);
+  expected << below;
+  Load();
+  Answer("tif", tree.path());
+  PushButton3_Click(*form);
+  EXPECT_TRUE(Rows() == expected) << "rows differ in count or order: " << Rows().size();
+  EXPECT_EQ(form->MousePointer(), kDefaultPointer);
 }
 
 TEST_F(FolderScanButtonTest, RootLikeFolderGivesSingleSeparatorsAndTwiceAddsTwice) {

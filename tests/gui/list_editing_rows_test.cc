@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QScrollBar>
@@ -12,6 +13,14 @@ namespace halcyra::test {
 namespace {
 
 std::string L(const QStringList& rows) { return rows.join('\n').toStdString(); }
+
+// The resident set size of this process in MiB.
+double ResidentMiB() {
+  QFile statm(QStringLiteral("/proc/self/statm"));
+  if (!statm.open(QIODevice::ReadOnly)) return -1;
+  const QList<QByteArray> fields = statm.readAll().split(' ');
+  return fields.value(1).toDouble() * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1048576.0;
+}
 
 class ListEditingTest : public FormFixture {
  protected:
@@ -42,6 +51,28 @@ TEST_F(ListEditingTest, DoubleClickRemovesTheSelectedRowAndRenumbers) {
   EXPECT_EQ(Rows(), L({"r1", "r3"}));
   EXPECT_EQ(RowText(*form->ListView1, 2), QStringLiteral("r3"));
   EXPECT_TRUE(prompts.records.empty());
+}
+
+// Clearing a long list gives its memory back to the system, not only to the heap for later.
+TEST_F(ListEditingTest, ClearListGivesTheMemoryOfManyRowsBack) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator holds freed memory back on purpose";
+#endif
+  Fill(0);
+  const double before = ResidentMiB();
+  QStringList paths;
+  for (int i = 0; i < 100000; ++i) {
+    paths << QStringLiteral("/scans/batch-%1/page-%2.tif").arg(i / 1000).arg(i, 6, 10, QChar('0'));
+  }
+  AppendRows(*form->ListView1, paths);
+  paths.clear();
+  QCoreApplication::processEvents();
+  const double filled = ResidentMiB();
+  ASSERT_GT(filled - before, 10.0);  // the rows really took memory
+  QTest::mouseClick(form->PushButton4, Qt::LeftButton);
+  ASSERT_EQ(RowCount(*form->ListView1), 0);
+  EXPECT_LT(ResidentMiB() - before, (filled - before) / 4)
+      << "before " << before << " MiB, filled " << filled << " MiB";
 }
 
 TEST_F(ListEditingTest, DoubleClickOnAnEmptyListChangesNothing) {

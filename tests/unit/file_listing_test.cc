@@ -1,13 +1,17 @@
 #include "sys/file_listing.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
+#include <cstdio>
 
 #include "support/temp_dir.h"
+#include "support/unprivileged_child.h"
 #include "sys/file_attributes.h"
+#include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
 #include "sys/wildcard.h"
 
@@ -58,8 +62,18 @@ TEST(ListFilesInFolderTest, ListsMatchingFilesOnlyWithHiddenOnes) {
   dir.Write(QStringLiteral("b.tiff"));
   dir.Write(QStringLiteral("c.jpg"));
   dir.Mkdir(QStringLiteral("folder.tif"));
+  // A link is judged by what it leads to: a file is listed, a folder or a pipe is not.
+  ASSERT_TRUE(QFile::link(dir.File(QStringLiteral("a.tif")), dir.File(QStringLiteral("link.tif"))));
+  ASSERT_TRUE(QFile::link(dir.File(QStringLiteral("folder.tif")),
+                          dir.File(QStringLiteral("linked-folder.tif"))));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir.File(QStringLiteral("pipe.tif"))).constData(), 0600), 0);
+  // A name that is no text in the file name encoding could not be opened by its decoded path.
+  const QByteArray undecodable = QFile::encodeName(dir.path()) + "/bad\xff.tif";
+  const int fd = ::open(undecodable.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
   const QStringList expected{QStringLiteral(".hidden.TIF"), QStringLiteral("a.tif"),
-                             QStringLiteral("b.tiff")};
+                             QStringLiteral("b.tiff"), QStringLiteral("link.tif")};
   EXPECT_EQ(Sorted(ListFilesInFolder(dir.path(), QStringLiteral("*.tif"))), expected);
   EXPECT_EQ(Sorted(ListFilesInFolder(dir.path() + QLatin1Char('/'), QStringLiteral("*.tif"))),
             expected);
@@ -84,6 +98,54 @@ TEST(ListFilesInFolderTest, MissingFolderRaises) {
   } catch (const RuntimeError& error) {
     EXPECT_EQ(error.number(), kPathNotFound);
   }
+}
+
+// A folder that may be read but not searched names its files, yet none of them can be opened.
+// Root reaches every file, so the listing runs in a child process as an unprivileged user.
+constexpr char kChildFolders[] = "HALCYRA_LISTING_CHILD_FOLDERS";
+
+TEST(ListingChild, ListAndPrint) {
+  const QString folders = qEnvironmentVariable(kChildFolders);
+  if (folders.isEmpty()) GTEST_SKIP() << "runs only as the child of a ListFilesInFolderTest";
+  std::printf("LIST:UID %d\n", static_cast<int>(::geteuid()));
+  for (const QString& folder : folders.split(QLatin1Char('\n'))) {
+    std::printf("LIST:NAMED %s %d\n", qPrintable(GetFileNamePart(folder)),
+                static_cast<int>(ListMatchingNames(folder, QStringLiteral("*.tif")).size()));
+    for (const QString& name : ListFilesInFolder(folder, QStringLiteral("*.tif"))) {
+      std::printf("LIST:FILE %s/%s\n", qPrintable(GetFileNamePart(folder)), qPrintable(name));
+    }
+  }
+}
+
+TEST(ListFilesInFolderTest, FilesOfAFolderThatCannotBeSearchedAreLeftOut) {
+  test::TempDir tree;
+  tree.Write(QStringLiteral("closed/a.tif"));
+  tree.Write(QStringLiteral("closed/b.tif"));
+  tree.Write(QStringLiteral("open/c.tif"));
+  const auto open = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                    QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+  ASSERT_TRUE(QFile::setPermissions(tree.path(), open));
+  ASSERT_TRUE(QFile::setPermissions(tree.File(QStringLiteral("open")), open));
+  ASSERT_TRUE(QFile::setPermissions(
+      tree.File(QStringLiteral("closed")),
+      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+  const test::ChildResult child = test::RunTestAsUnprivilegedChild(
+      QStringLiteral("ListingChild.ListAndPrint"), tree.path(),
+      {{kChildFolders, tree.File(QStringLiteral("closed")) + QLatin1Char('\n') +
+                           tree.File(QStringLiteral("open"))}});
+  QFile::setPermissions(tree.File(QStringLiteral("closed")), open);
+  ASSERT_TRUE(child.finished);
+  ASSERT_EQ(child.exit_code, 0) << child.output.toStdString() << child.errors.toStdString();
+  QStringList lines;
+  for (const QString& line : child.output.split(QLatin1Char('\n'))) {
+    if (line.startsWith(QLatin1String("LIST:"))) lines << line.mid(5);
+  }
+  ASSERT_FALSE(lines.isEmpty()) << child.output.toStdString();
+  EXPECT_NE(lines.takeFirst(), QStringLiteral("UID 0")) << child.output.toStdString();
+  // The closed folder is read (two names), but its files are out of reach.
+  EXPECT_EQ(lines, QStringList({QStringLiteral("NAMED closed 2"), QStringLiteral("NAMED open 1"),
+                                QStringLiteral("FILE open/c.tif")}))
+      << child.output.toStdString();
 }
 
 TEST(IsOpenableFileTest, TrueOnlyForExistingFiles) {
