@@ -8,10 +8,13 @@
 # one-run time and milliseconds per page.
 # Targets: all cores / one run at most 0.6 (on 2 cores) on the fax and on the mixed batch; at
 # most 5 ms per one-pixel page, the long file's within 5% of the short one's.
-#   bench/batch.sh [INPUT_DIR]
+#   bench/batch.sh [INPUT_DIR]   (holding fax-g4.tif, mixed/*.tif, one-pixel-short.tif and
+#                                 one-pixel-long.tif)
 #   BENCH_SIZE=small|full (default full) picks the generated inputs when no folder is given
 #   (small: 20 fax pages, 20 files, 50 and 200 one-pixel pages; full: 500, 200, 1000, 4000);
-#   BENCH_RUNS (default 3) runs of each, the median counts.
+#   BENCH_RUNS (default 3) runs of each, the median counts;
+#   BENCH_PEERS (default "gm vips im") the peers to run, "" for none: the vips page loop alone
+#   takes over ten minutes a run on the 4,000 one-pixel pages.
 # The peers are installed when missing and the script runs as root; otherwise their rows say
 # "not installed".
 set -euo pipefail
@@ -29,8 +32,11 @@ gm=/usr/bin/gm
 vips=/usr/bin/vips
 vipsheader=/usr/bin/vipsheader
 imagemagick=/usr/bin/convert-im6.q16
-peers=(gm vips im)
 declare -A package=([gm]=graphicsmagick [vips]=libvips-tools [im]=imagemagick)
+read -r -a peers <<<"${BENCH_PEERS-gm vips im}"
+for peer in "${peers[@]}"; do
+  [ -n "${package[$peer]:-}" ] || { echo "BENCH_PEERS: no peer $peer (gm, vips, im)" >&2 && exit 2; }
+done
 installed() {  # PEER
   case $1 in
     gm) [ -x "$gm" ] ;;
