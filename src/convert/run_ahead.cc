@@ -91,7 +91,7 @@ void ConversionJob::FillAhead() {
   if (runs_ == nullptr || filling_ || control_.stopped()) return;
   filling_ = true;
   // Runs ended ahead wait for their turn with their JPEGs; a few per slot keep every core busy.
-  while (runs_->CanStartAhead() && runs_->ahead() < 2 * runs_->slot_count() && StartNextAhead()) {
+  while (runs_->CanStartAhead() && runs_->ahead() < 3 * runs_->slot_count() && StartNextAhead()) {
   }
   filling_ = false;
 }
@@ -107,7 +107,7 @@ bool ConversionJob::StartNextAhead() {
   } catch (const std::exception&) {
     return false;
   }
-  const int furthest = std::min(last, current_row_ + runs_->slot_count());
+  const int furthest = std::min(last, current_row_ + 2 * runs_->slot_count());
   for (int row = current_row_ + 1; row <= furthest; ++row) {
     const auto it = ahead_inputs_.find(row);
     if (it == ahead_inputs_.end()) {
