@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "jpeg_probe.h"
 #include "splitter_support.h"
 #include "temp_folder.h"
 #include "test_pattern.h"
@@ -187,6 +188,33 @@ TEST(SplitPages, LongestPageNamesLeaveRoomForTheTemporaryName) {
             (std::vector<std::string>{"in.tif", prefix + "1.tif", prefix + "2.tif"}));
   EXPECT_TRUE(ReadRgba(folder / (prefix + "2.tif")).pixels ==
               ReadRgba(folder / "in.tif", 1).pixels);
+}
+
+// A sound single page costs no copy: the page file is a second name of the input. A page whose
+// strip table the split mends is written anew, and the input stays as it was.
+TEST(SplitPages, SoundSinglePageIsLinkedAMendedOneCopied) {
+  for (const bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "RowsPerStrip 3 on strips of 8 rows" : "sound");
+    TempFolder folder;
+    std::string error;
+    ASSERT_TRUE(converter::testing::WriteTiff(folder / "in.tif", {NumberedPage(1, 40, 24)}, &error))
+        << error;
+    const RgbaPage picture = ReadRgba(folder / "in.tif");
+    if (damaged) {
+      std::vector<uint8_t> bytes = converter::testing::ReadBytes(folder / "in.tif");
+      ASSERT_TRUE(PatchEntry(&bytes, DirectoryOffsets(bytes)[0], TIFFTAG_ROWSPERSTRIP, 3));
+      converter::testing::WriteBytes(folder / "in.tif", bytes);
+    }
+    const std::vector<uint8_t> input = converter::testing::ReadBytes(folder / "in.tif");
+
+    const ProgramResult run = RunSplitter(folder / "in.tif", (folder / "quenfield").string());
+
+    EXPECT_EQ(run.exit_code, 0) << run.stderr_text;
+    ASSERT_EQ(folder.Names(), (std::vector<std::string>{"in.tif", "quenfield1.tif"}));
+    EXPECT_EQ(std::filesystem::equivalent(folder / "in.tif", folder / "quenfield1.tif"), !damaged);
+    EXPECT_TRUE(ReadRgba(folder / "quenfield1.tif").pixels == picture.pixels);
+    EXPECT_EQ(converter::testing::ReadBytes(folder / "in.tif"), input);
+  }
 }
 
 // libtiff cannot write old-style JPEG; such a page is decoded and stored losslessly.

@@ -1,5 +1,8 @@
 #include "page_copy.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "page_output.h"
 #include "pixel_copy.h"
 #include "split_error.h"
@@ -77,6 +80,19 @@ tiff_layout::PageLayout ResolvePageLayout(const InputPage& in) {
 }
 
 }  // namespace
+
+bool LinkSoundPage(const InputPage& in, const std::string& input, const std::string& path) {
+  ReadPageDirectory(in);
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(in.tif, TIFFTAG_COMPRESSION, &compression);
+  if (compression == COMPRESSION_OJPEG) return false;
+  try {
+    if (ResolvePageLayout(in).repaired()) return false;
+  } catch (const SplitError&) {
+    return false;  // the copy names the reason
+  }
+  return ::linkat(AT_FDCWD, input.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
 
 void CopyPage(const InputPage& in, const std::string& path) {
   ReadPageDirectory(in);

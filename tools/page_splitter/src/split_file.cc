@@ -103,7 +103,10 @@ int SplitFile(const std::string& input, const std::string& prefix, std::FILE* er
     std::string failure;
     try {
       const InputPage in = {file->tif(), &file->messages(), file->Size(), chain.offsets[i]};
-      CopyPage(in, PageFileName(prefix, page, count));
+      const std::string path = PageFileName(prefix, page, count);
+      if (count == 1 && chain.break_reason.empty() && LinkSoundPage(in, input, path)) continue;
+      file->messages().Clear();
+      CopyPage(in, path);
       continue;
     } catch (const SplitError& error) {
       failure = error.what();
