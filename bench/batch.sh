@@ -7,7 +7,7 @@
 # as long as the other. Prints pages per second for each, the job's all-cores time over its
 # one-run time and milliseconds per page.
 # Targets: all cores / one run at most 0.6 (on 2 cores) on the fax and on the mixed batch; at
-# most 5 ms per one-pixel page, the long file's within 5% of the short one's.
+# most 5 ms per one-pixel page one run at a time, the long file's within 5% of the short one's.
 #   bench/batch.sh [INPUT_DIR]   (holding fax-g4.tif, mixed/*.tif, one-pixel-short.tif and
 #                                 one-pixel-long.tif)
 #   BENCH_SIZE=small|full (default full) picks the generated inputs when no folder is given
@@ -180,7 +180,7 @@ measure() {
   done
   summary[$key.pages]=$pages
   summary[$key.ratio]=$(ratio "${median_of[all]}" "${median_of[one]}")
-  summary[$key.ms]=$(per_page_ms "$pages" "${median_of[all]}")
+  summary[$key.ms]=$(per_page_ms "$pages" "${median_of[one]}")
 }
 
 mixed=("$inputs"/mixed/*.tif)
@@ -199,7 +199,7 @@ printf 'fax, %s pages: job all cores / one run %s on %s cores (target at most 0.
 printf 'mixed batch, %s files, %s pages: job all cores / one run %s on %s cores (target at most 0.6): %s\n' \
   "${#mixed[@]}" "${summary[mixed.pages]}" "${summary[mixed.ratio]}" "$cores" \
   "$(verdict "${summary[mixed.ratio]}" 0.6)"
-printf 'one-pixel pages, job all cores: %s ms/page at %s pages, %s at %s pages (target at most 5): %s\n' \
+printf 'one-pixel pages, job one run at a time: %s ms/page at %s pages, %s at %s pages (target at most 5): %s\n' \
   "${summary[short.ms]}" "${summary[short.pages]}" "${summary[long.ms]}" "${summary[long.pages]}" \
   "$(verdict "$slowest" 5)"
 printf 'one-pixel pages: ms/page at %s pages over ms/page at %s pages %s (target at most 1.05): %s\n' \
