@@ -58,14 +58,9 @@ cmake --build "$build" -j2 --target job_driver nconvert page_splitter make_batch
 driver="$build/job_driver"
 ensure_corpus "$build/tools/page_converter/bench/make_batch_corpus" "$inputs" "$size"
 
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-mkdir -m 700 "$work/temp"
-export TEMP="$work/temp"
+bench_temp
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.4f", b - a }'; }
-rate() { awk -v p="$1" -v s="$2" 'BEGIN { if (s > 0) printf "%.2f", p / s; else print "-" }'; }
 per_page_ms() { awk -v p="$1" -v s="$2" 'BEGIN { if (p > 0) printf "%.2f", 1000 * s / p; else print "-" }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
 verdict() { awk -v v="$1" -v limit="$2" 'BEGIN { print (v != "-" && v <= limit) ? "met" : "NOT met" }'; }

@@ -1,5 +1,6 @@
 # shellcheck shell=bash
-# Sourced by the bench scripts: one generated corpus per size, shared by them all.
+# Sourced by the bench scripts: one generated corpus per size, shared by them all, and the
+# helpers they share.
 bench_corpus_dir() {  # ROOT SIZE
   echo "$1/build-bench/corpus-$2"
 }
@@ -15,3 +16,14 @@ ensure_corpus() {
   "$1" "$2.partial" "$3" >/dev/null
   mv "$2.partial" "$2"
 }
+# bench_temp: a private TEMP for the job under a work folder removed on exit; sets $work.
+bench_temp() {
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  mkdir -m 700 "$work/temp"
+  export TEMP="$work/temp"
+}
+# The median of the numbers on standard input, one a line.
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# Pages per second: rate PAGES SECONDS.
+rate() { awk -v p="$1" -v s="$2" 'BEGIN { if (s > 0) printf "%.2f", p / s; else print "-" }'; }

@@ -23,13 +23,8 @@ nconvert="$build/tools/page_converter/nconvert"
 splitter="$build/tools/page_splitter/page_splitter"
 ensure_corpus "$build/tools/page_converter/bench/make_bench_corpus" "$corpus" "$size"
 
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-mkdir -m 700 "$work/temp"
-export TEMP="$work/temp"
+bench_temp
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-rate() { awk -v p="$1" -v s="$2" 'BEGIN { if (s > 0) printf "%.2f", p / s; else print "-" }'; }
 
 printf '%-22s %5s %10s %9s %10s %9s %6s\n' file pages "job s" "job p/s" "loop s" "loop p/s" ratio
 declare -A sum
