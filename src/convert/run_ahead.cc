@@ -67,8 +67,14 @@ void ConversionJob::ShowProgress(const Input& in, qsizetype done) {
 void ConversionJob::AdoptAhead(Input& in) {
   const auto it = ahead_inputs_.find(in.row);
   if (it == ahead_inputs_.end()) return;
-  // The row was edited since it was staged: what was done ahead does not count.
-  if (!it->second.usable || it->second.input != in.input) {
+  // The row was edited since it was staged: what was done ahead does not count. Nor does a
+  // split that failed ahead, which may have lacked only the space that other inputs split ahead
+  // took: it runs again at its turn.
+  const AheadInput& ahead = it->second;
+  const ToolRun* split = runs_ != nullptr && ahead.usable
+                             ? runs_->AheadResult(InFolder(ahead.area, kStagedName))
+                             : nullptr;
+  if (!ahead.usable || ahead.input != in.input || (split != nullptr && split->status != 0)) {
     DiscardAhead(in.row);
     return;
   }
@@ -90,8 +96,9 @@ void ConversionJob::DiscardAhead(int row) {
 void ConversionJob::FillAhead() {
   if (runs_ == nullptr || filling_ || control_.stopped()) return;
   filling_ = true;
-  // Runs ended ahead wait for their turn with their JPEGs; a few per slot keep every core busy.
-  while (runs_->CanStartAhead() && runs_->ahead() < 3 * runs_->slot_count() && StartNextAhead()) {
+  // Runs ended ahead wait for their turn with their JPEGs; several per slot keep every core busy
+  // while the job waits for one slow page.
+  while (runs_->CanStartAhead() && runs_->ahead() < 8 * runs_->slot_count() && StartNextAhead()) {
   }
   filling_ = false;
 }
@@ -107,7 +114,7 @@ bool ConversionJob::StartNextAhead() {
   } catch (const std::exception&) {
     return false;
   }
-  const int furthest = std::min(last, current_row_ + 2 * runs_->slot_count());
+  const int furthest = std::min(last, current_row_ + 4 * runs_->slot_count());
   for (int row = current_row_ + 1; row <= furthest; ++row) {
     const auto it = ahead_inputs_.find(row);
     if (it == ahead_inputs_.end()) {

@@ -80,6 +80,13 @@ bool ToolRuns::AheadEnded(const QString& owner) const {
                      [&](const Ahead& ahead) { return ahead.owner == owner && ahead.run->done(); });
 }
 
+const ToolRun* ToolRuns::AheadResult(const QString& owner) const {
+  for (const Ahead& ahead : ahead_) {
+    if (ahead.owner == owner && ahead.run->done()) return &ahead.run->result();
+  }
+  return nullptr;
+}
+
 void ToolRuns::Cancel(Ahead& ahead) {
   const bool running = !ahead.run->done();
   ahead.run.reset();  // killed and waited for

@@ -40,6 +40,8 @@ class ToolRuns : public QObject {
   // Whether a run of `owner` was started ahead and not yet taken; whether it has ended.
   bool HasAhead(const QString& owner) const;
   bool AheadEnded(const QString& owner) const;
+  // What the ended run of `owner` did; nullptr while it runs or when there is none.
+  const ToolRun* AheadResult(const QString& owner) const;
   // Gives up the runs started ahead whose owner lies in `folder`: killed, outputs removed.
   void CancelIn(const QString& folder);
 

@@ -151,6 +151,33 @@ TEST_F(ParallelRunsTest, RowEditedAfterItWasSplitAheadConvertsWhatTheRowNowNames
   EXPECT_EQ(Entries(temp), QStringList());
 }
 
+TEST_F(ParallelRunsTest, SplitThatFailedAheadRunsAgainAtItsTurn) {
+  if (!SeveralCores()) GTEST_SKIP() << "one core: nothing is split ahead";
+  // b.tif's first split fails (as one may for lack of space that inputs split ahead hold);
+  // a.tif's page waits until it has, so that it failed ahead of its turn.
+  const QByteArray splitter =
+      "if cmp -s \"$1\" " + ShellQuote(inputs + QStringLiteral("/b.tif")).toUtf8() + " && [ ! -e " +
+      Flag("failed") + " ]; then\n  : >" + Flag("failed") +
+      "; echo 'no room' >&2; exit 1\nfi\nexec " +
+      ShellQuote(Built("/tools/page_splitter/page_splitter")).toUtf8() + " \"$@\"\n";
+  const QByteArray converter = "if " + Belongs(QStringLiteral("a.tif")) +
+                               "; then i=0\n  while [ ! -e " + Flag("failed") +
+                               " ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done\nfi\nexec " +
+                               Converter() + " \"$@\"\n";
+  ConversionJob::Of(*form).load_tool = [&](const QString& tool) {
+    return QByteArray("#!/bin/sh\n") + (tool == kNconvertTool ? converter : splitter);
+  };
+  Input(QStringLiteral("a.tif"), {{FixturePage::kRgb, 20, 10}});
+  Input(QStringLiteral("b.tif"), {{FixturePage::kGray, 40, 30}});
+  Run();
+
+  EXPECT_TRUE(QFile::exists(flags + QStringLiteral("/failed")));
+  EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral("Done.")});
+  ExpectJpeg(OutFile(QStringLiteral("a.jpg")), 20, 10);
+  ExpectJpeg(OutFile(QStringLiteral("b.jpg")), 40, 30, true);
+  EXPECT_EQ(Entries(temp), QStringList());
+}
+
 // The first value of a JPEG's first quantization table: 5 at quality 85, 40 at quality 20.
 int FirstQuantValue(const QByteArray& jpeg) {
   const qsizetype at = jpeg.indexOf(QByteArray("\xff\xdb", 2));
