@@ -86,11 +86,11 @@ void ConversionJob::AdoptAhead(Input& in) {
 void ConversionJob::DiscardAhead(int row) {
   const auto it = ahead_inputs_.find(row);
   if (it == ahead_inputs_.end()) return;
-  if (!it->second.area.isEmpty()) {
-    if (runs_ != nullptr) runs_->CancelIn(it->second.area);
-    QDir(it->second.area).removeRecursively();
-  }
+  const QString area = it->second.area;
   ahead_inputs_.erase(it);
+  if (area.isEmpty()) return;
+  if (runs_ != nullptr) runs_->CancelIn(area);
+  QDir(area).removeRecursively();
 }
 
 void ConversionJob::FillAhead() {

@@ -34,10 +34,10 @@ int ToolRuns::FreeSlot() const {
 
 bool ToolRuns::CanStartAhead() const { return !waiting_ && !control_.stopped() && FreeSlot() >= 0; }
 
-void ToolRuns::Release(int slot) {
+void ToolRuns::Release(int slot, bool notify) {
   if (slot < 0 || slot >= slot_count() || !busy_[slot]) return;
   busy_[slot] = false;
-  emit slotFreed();
+  if (notify) emit slotFreed();
 }
 
 QString ToolRuns::Key(const QString& batch_name, const ToolCommand& command) const {
@@ -90,20 +90,24 @@ const ToolRun* ToolRuns::AheadResult(const QString& owner) const {
 void ToolRuns::Cancel(Ahead& ahead) {
   const bool running = !ahead.run->done();
   ahead.run.reset();  // killed and waited for
-  if (running) Release(ahead.slot);
+  // No notice from here: the caller is in the middle of changing the runs ahead.
+  if (running) Release(ahead.slot, false);
   for (const QString& output : ahead.outputs) ::unlink(Native(output).constData());
 }
 
 void ToolRuns::CancelIn(const QString& folder) {
   const QString prefix = WithSeparator(folder);
+  bool cancelled = false;
   for (auto it = ahead_.begin(); it != ahead_.end();) {
     if (it->owner.startsWith(prefix)) {
       Cancel(*it);
       it = ahead_.erase(it);
+      cancelled = true;
     } else {
       ++it;
     }
   }
+  if (cancelled && FreeSlot() >= 0) emit slotFreed();
 }
 
 RunTurn ToolRuns::Take(const QString& batch_name, const ToolCommand& command,

@@ -64,7 +64,7 @@ class ToolRuns : public QObject {
   };
   QString SlotFolder(int slot) const;
   int FreeSlot() const;
-  void Release(int slot);
+  void Release(int slot, bool notify = true);
   void Cancel(Ahead& ahead);
   QString Key(const QString& batch_name, const ToolCommand& command) const;
 
