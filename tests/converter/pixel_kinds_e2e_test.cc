@@ -101,6 +101,29 @@ PageRecipe SmoothGray(uint16_t bits, std::function<double(int)> store) {
   return recipe;
 }
 
+// Blocks of the test pattern, alternately on and off.
+bool Checker(uint32_t x, uint32_t y) { return (x / kBlock + y / kBlock) % 2 == 1; }
+
+// A signed 16-bit gray page of blocks at -swing and +swing: the two readings of such a page
+// (signed, or the same bits unsigned) differ most, and only the signed one is right.
+PageRecipe SignedChecker16(int swing) {
+  PageRecipe recipe;
+  recipe.photometric = PHOTOMETRIC_MINISBLACK;
+  recipe.samples = 1;
+  recipe.bits = 16;
+  recipe.sample_format = SAMPLEFORMAT_INT;
+  recipe.pixel = [swing](uint32_t x, uint32_t y, double* s) {
+    s[0] = Checker(x, y) ? swing : -swing;
+  };
+  return recipe;
+}
+
+// A signed 16-bit value shifted by half the range, then scaled as unsigned 16 bits are.
+Rgb SignedChecker16Expected(int swing, uint32_t x, uint32_t y) {
+  const int value = Checker(x, y) ? swing : -swing;
+  return Gray3(static_cast<int>(std::lround((value + 32768) / 257.0)));
+}
+
 Rgb GrayExpected(uint32_t x, uint32_t y) {
   const uint8_t g = GrayAt(x, y);
   return {g, g, g};
@@ -173,37 +196,34 @@ std::vector<Kind> Kinds() {
     s.height = 16;
   };
   return {
-      // Signed samples: a truly signed picture (values around 0) has its most negative value
-      // black; an unsigned picture tagged as signed is read as the unsigned one it is. Both
-      // cross the middle of their range often, where the wrong reading wraps or folds.
-      {"signed_gray8", [] { return SmoothGray(8, [](int g) { return g - 128.0; }); }, 1,
+      // Signed samples, one rule whatever the picture: 8 bits are shown as their raw bytes;
+      // wider ones are read as signed values, shifted by half their range (the most negative
+      // value black, 0 mid-gray).
+      {"signed_gray8_raw_bytes", [] { return SmoothGray(8, [](int g) { return g; }); }, 1,
        SmoothExpected},
-      {"signed_gray8_holding_unsigned", [] { return SmoothGray(8, [](int g) { return g; }); }, 1,
-       SmoothExpected},
+      {"signed_rgb8_separate_bytes_0_and_255",
+       [] {
+         PageRecipe recipe;
+         recipe.sample_format = SAMPLEFORMAT_INT;
+         recipe.planar = PLANARCONFIG_SEPARATE;
+         recipe.pixel = [](uint32_t x, uint32_t y, double* s) {
+           for (int i = 0; i < 3; ++i) s[i] = Checker(x, y) ? 255 : 0;
+         };
+         return recipe;
+       },
+       3, [](uint32_t x, uint32_t y) { return Gray3(Checker(x, y) ? 255 : 0); }},
       {"signed_gray16", [] { return SmoothGray(16, [](int g) { return g * 257.0 - 32768; }); }, 1,
        SmoothExpected},
-      {"signed_gray16_holding_unsigned",
-       [] { return SmoothGray(16, [](int g) { return g * 257.0; }); }, 1, SmoothExpected},
+      {"signed_gray16_swing_20000", [] { return SignedChecker16(20000); }, 1,
+       [](uint32_t x, uint32_t y) { return SignedChecker16Expected(20000, x, y); }},
+      {"signed_gray16_swing_30000", [] { return SignedChecker16(30000); }, 1,
+       [](uint32_t x, uint32_t y) { return SignedChecker16Expected(30000, x, y); }},
       {"signed_gray4",
        [] {
          // Two's complement in 4 bits, as the fixture packs the raw pattern.
          return SmoothGray(4, [](int g) { return static_cast<double>((g / 17 - 8) & 0xf); });
        },
        1, [](uint32_t x, uint32_t y) { return Gray3(SmoothAt(x, y) / 17 * 17); }},
-      {"signed_rgb8_separate",
-       [] {
-         PageRecipe recipe;
-         recipe.sample_format = SAMPLEFORMAT_INT;
-         recipe.planar = PLANARCONFIG_SEPARATE;
-         recipe.pixel = [](uint32_t x, uint32_t y, double* s) {
-           for (int i = 0; i < 3; ++i) s[i] = SmoothAt(x, y, i) - 128.0;
-         };
-         return recipe;
-       },
-       3,
-       [](uint32_t x, uint32_t y) {
-         return Rgb{SmoothAt(x, y, 0), SmoothAt(x, y, 1), SmoothAt(x, y, 2)};
-       }},
       // 32-bit integers: scaled from the page's own range.
       {"int32_ramp_measured",
        [=] {

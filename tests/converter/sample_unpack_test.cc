@@ -40,6 +40,14 @@ TEST(SampleUnpackTest, SignedSamplesStartAtTheirMinimum) {
             (std::vector<uint8_t>{0, 119, 136, 255}));
 }
 
+TEST(SampleUnpackTest, EightBitSignedSamplesAreTheirRawBytes) {
+  const std::vector<uint8_t> bytes = {0x00, 0x7F, 0x80, 0xFF};
+  EXPECT_EQ(Unpack({8, SAMPLEFORMAT_INT}, bytes, bytes.size()), bytes);
+  std::vector<uint8_t> strided(8, 0xAA);
+  UnpackTo8({8, SAMPLEFORMAT_INT}, bytes.data(), 2, strided.data(), 3, {1, 2});
+  EXPECT_EQ(strided, (std::vector<uint8_t>{0x7F, 0xAA, 0xAA, 0xFF, 0xAA, 0xAA, 0xAA, 0xAA}));
+}
+
 TEST(SampleUnpackTest, ThirtyTwoBitIntegersScaleFromTheirRange) {
   const std::vector<int32_t> values = {-70000, 0, 65535, 70000};
   EXPECT_EQ(Unpack({32, SAMPLEFORMAT_INT, 0.0, 65535.0}, Bytes(values), values.size()),

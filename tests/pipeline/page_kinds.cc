@@ -170,6 +170,30 @@ std::vector<PageKind> PageKinds() {
                                 d[0] = GrayAt(x, y) - 128.0;
                               };
                             })},
+      // Signed samples wider than 8 bits are signed values: blocks around 0, far apart.
+      {"signed_gray16", With(GrayBits(16, 1.0),
+                             [](PageRecipe& s) {
+                               s.sample_format = SAMPLEFORMAT_INT;
+                               s.compression = COMPRESSION_LZW;
+                               s.pixel = [](uint32_t x, uint32_t y, double* d) {
+                                 d[0] = (GrayAt(x, y) - 128.0) * 250;
+                               };
+                             })},
+      {"signed_rgb16_separate", With(Rgb8(COMPRESSION_NONE),
+                                     [](PageRecipe& s) {
+                                       s.bits = 16;
+                                       s.sample_format = SAMPLEFORMAT_INT;
+                                       s.planar = PLANARCONFIG_SEPARATE;
+                                       s.pixel = [](uint32_t x, uint32_t y, double* d) {
+                                         for (int i = 0; i < 3; ++i)
+                                           d[i] = (ColorAt(x, y)[i] - 128.0) * 256;
+                                       };
+                                     })},
+      {"signed_rgb8_separate", With(Rgb8(COMPRESSION_NONE),
+                                    [](PageRecipe& s) {
+                                      s.sample_format = SAMPLEFORMAT_INT;
+                                      s.planar = PLANARCONFIG_SEPARATE;
+                                    })},
       {"bilevel_none", Bilevel(COMPRESSION_NONE)},
       {"bilevel_minisblack_packbits",
        With(Bilevel(COMPRESSION_PACKBITS),

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -153,6 +154,66 @@ bool ReadOtherWay(TIFF* tif) {
   return false;
 }
 
+// A signed 16-bit gray or RGB page in strips without extra samples, read by scanline: each value
+// shifted by half the range, then scaled to 8 bits as libtiff scales unsigned 16-bit samples.
+// Empty for any other layout, or when libtiff reports an error.
+std::optional<RgbImage> Signed16(TIFF* tif, uint16_t orientation, const int& errors) {
+  uint16_t photometric = 0;
+  uint16_t samples = 1;
+  uint16_t planar = PLANARCONFIG_CONTIG;
+  uint32_t w = 0;
+  uint32_t h = 0;
+  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+  const bool gray = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+  const uint16_t colors = gray ? 1 : 3;
+  if (TIFFIsTiled(tif) || (!gray && photometric != PHOTOMETRIC_RGB) || samples != colors ||
+      uint64_t{w} * h == 0 || uint64_t{w} * h > kMaxPixels) {
+    return std::nullopt;
+  }
+  std::vector<uint8_t> stored(uint64_t{w} * h * 3);
+  std::vector<uint8_t> line(static_cast<size_t>(TIFFScanlineSize64(tif)));
+  const int planes = planar == PLANARCONFIG_SEPARATE ? colors : 1;
+  for (int plane = 0; plane < planes; ++plane) {
+    for (uint32_t y = 0; y < h; ++y) {
+      if (TIFFReadScanline(tif, line.data(), y, static_cast<uint16_t>(plane)) < 0 || errors > 0)
+        return std::nullopt;
+      for (uint32_t x = 0; x < w; ++x) {
+        for (int c = 0; c < colors; ++c) {
+          const size_t at = planes == 1 ? size_t{x} * colors + c : x;
+          if (planes > 1 && c != plane) continue;
+          int16_t value = 0;
+          std::memcpy(&value, &line[at * 2], 2);
+          uint8_t level = static_cast<uint8_t>((value + 32768 + 128) / 257);
+          if (photometric == PHOTOMETRIC_MINISWHITE) level = static_cast<uint8_t>(255 - level);
+          uint8_t* pixel = &stored[(size_t{y} * w + x) * 3];
+          if (gray) {
+            pixel[0] = pixel[1] = pixel[2] = level;
+          } else {
+            pixel[c] = level;
+          }
+        }
+      }
+    }
+  }
+  const bool turned = orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT;
+  RgbImage out;
+  out.width = turned ? h : w;
+  out.height = turned ? w : h;
+  out.gray = gray;
+  out.rgb.resize(stored.size());
+  for (uint32_t y = 0; y < out.height; ++y) {
+    for (uint32_t x = 0; x < out.width; ++x) {
+      std::copy_n(&stored[size_t{StoredIndex(orientation, x, y, w, h)} * 3], 3,
+                  &out.rgb[(size_t{y} * out.width + x) * 3]);
+    }
+  }
+  return out;
+}
+
 std::optional<RgbImage> Decode(const std::filesystem::path& path, int index, bool other_way,
                                std::string* note) {
   note->clear();
@@ -174,7 +235,16 @@ std::optional<RgbImage> Decode(const std::filesystem::path& path, int index, boo
   TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLEFORMAT, &format);
   TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
   TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ORIENTATION, &orientation);
-  if (format == SAMPLEFORMAT_INT || format == SAMPLEFORMAT_IEEEFP) {
+  uint16_t bits = 1;
+  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+  // 8-bit signed samples are shown as their raw bytes, as the RGBA reader shows them; wider
+  // signed ones are read as signed values.
+  if (format == SAMPLEFORMAT_INT && bits == 16) {
+    std::optional<RgbImage> signed_page = Signed16(tif.get(), orientation, errors);
+    if (!signed_page) *note = "signed samples of a layout the reference does not read";
+    return signed_page;
+  }
+  if ((format == SAMPLEFORMAT_INT && bits != 8) || format == SAMPLEFORMAT_IEEEFP) {
     *note = "signed or floating-point samples";
     return std::nullopt;
   }

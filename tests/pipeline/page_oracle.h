@@ -19,9 +19,11 @@ struct RgbImage {
 // Directory `index` of the TIFF at `path` as libtiff's RGBA reader decodes it, turned upright
 // by its Orientation and flattened onto white. Empty when libtiff reports any error opening,
 // reading or decoding it, when the RGBA reader refuses the page, when it is over 64M pixels, or
-// when its reading is not the picture: signed or floating-point samples (that reader takes every
-// sample as unsigned). `note` says why when empty, and marks Lab pages (whose colour lcms2 computes
-// otherwise).
+// when its reading is not the picture: floating-point and signed samples (that reader takes every
+// sample as unsigned). Signed samples are read by one rule: 8-bit ones as their raw bytes (the
+// RGBA reader's reading), 16-bit ones of gray or RGB pages in strips as signed values shifted by
+// half their range (read here by scanline); other signed pages have no reference. `note` says why
+// when empty, and marks Lab pages (whose colour lcms2 computes otherwise).
 std::optional<RgbImage> LibtiffReference(const std::filesystem::path& path, int index,
                                          std::string* note);
 

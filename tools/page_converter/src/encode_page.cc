@@ -8,7 +8,6 @@
 #include "metadata/metadata_segments.h"
 #include "pixels/cmyk_to_rgb.h"
 #include "pixels/orientation.h"
-#include "pixels/signed_reading.h"
 #include "pixels/stretch.h"
 #include "read/direct_source.h"
 #include "read/page_info.h"
@@ -22,7 +21,6 @@ std::unique_ptr<RowSource> MakeSource(const TiffFile& file, const PageInfo& page
   if (page.use_rgba) return std::make_unique<RgbaSource>(file, page);
   SampleLayout layout{page.bits, page.sample_format, 0.0, 1.0};
   ChooseSampleRange(file, page, &layout);
-  ChooseSignedReading(file, page, &layout);
   return std::make_unique<DirectSource>(file, page, layout);
 }
 

@@ -42,9 +42,10 @@ uint8_t Blend(uint8_t color, uint8_t alpha) {
 
 PixelMapper::PixelMapper(const TiffFile& file, const PageInfo& page, const SampleLayout& layout)
     : page_(page), layout_(layout) {
-  // The layout, not the page, says how the samples are read (see ChooseSignedReading).
+  // 8-bit signed samples are shown as their raw bytes, as every common reader shows them.
+  const bool raw_bytes = layout.format == SAMPLEFORMAT_INT && layout.bits == 8;
   const bool plain_unsigned =
-      layout.format != SAMPLEFORMAT_INT && layout.format != SAMPLEFORMAT_IEEEFP;
+      raw_bytes || (layout.format != SAMPLEFORMAT_INT && layout.format != SAMPLEFORMAT_IEEEFP);
   const bool no_extras = page.samples == page.color_channels;
   const bool gray_or_rgb =
       page.photometric == PHOTOMETRIC_MINISBLACK || page.photometric == PHOTOMETRIC_RGB;

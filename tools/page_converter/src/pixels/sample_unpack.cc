@@ -80,11 +80,10 @@ void UnpackTo8(const SampleLayout& layout, const uint8_t* row, size_t count, uin
     return UnpackRanged(layout, load, count, out, stride, pick);
   }
   switch (layout.bits) {
-    case 8: {
-      const uint8_t flip = is_signed ? 0x80 : 0;
-      for (size_t i = 0; i < count; ++i) out[i * stride] = row[first + i * step] ^ flip;
+    case 8:
+      // Signed or not, the raw byte: what every common reader shows for 8-bit samples.
+      for (size_t i = 0; i < count; ++i) out[i * stride] = row[first + i * step];
       return;
-    }
     case 16: {
       const uint16_t flip = is_signed ? 0x8000 : 0;
       if (stride == 1 && step == 1 && first == 0) {

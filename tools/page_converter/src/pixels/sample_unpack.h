@@ -21,9 +21,11 @@ struct SamplePick {
 };
 
 // Scales `count` samples of a row to 8 bits (rounded), writing every
-// `stride`-th byte of `out`. Signed samples of up to 16 bits are shifted so
-// that the most negative value becomes 0; 32-bit integers and floats are
-// scaled from [low, high].
+// `stride`-th byte of `out`. 8-bit samples are taken as they are stored,
+// signed or not; signed samples of other widths up to 16 bits are shifted by
+// half their range, so that the most negative value becomes 0 and 0 mid-gray;
+// 32-bit integers (signed ones read as signed) and floats are scaled from
+// [low, high].
 void UnpackTo8(const SampleLayout& layout, const uint8_t* row, size_t count, uint8_t* out,
                size_t stride, SamplePick pick = {});
 
