@@ -1,7 +1,8 @@
 // Pages whose two resolutions differ by more than 10 % are stretched so that
 // both are equal: bilevel pages at a whole ratio (fax) repeat rows or
 // columns, anything else is interpolated; the stretch is in the upright
-// page's axis. Everything else is written at its stored size.
+// page's axis. Everything else (ratios beyond 8:1, pages JPEG could not hold
+// stretched) is written at its stored size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -193,27 +194,29 @@ constexpr Case kCases[] = {
      Expect::kInterpolate},
     {"fax_204x98_orientation8", Kind::kFaxG4, 64, 48, 204, 98, 8, 96, 64, 204, 204,
      Expect::kRepeat},
+    // The ratio is the stored resolutions', not that of the densities they round to (2 x 1).
+    {"rgb_1_5x1_exact_ratio", Kind::kRgb, 48, 32, 1.5f, 1, 0, 48, 48, 2, 2, Expect::kInterpolate},
+    {"fax_3_5x2_5_exact_ratio", Kind::kFaxG4, 64, 30, 3.5f, 2.5f, 0, 64, 42, 4, 4,
+     Expect::kInterpolate},
+    // 8:1 is stretched; beyond it the resolutions are not a scanner's: written as stored, with
+    // the densities stored.
+    {"rgb_800x100_at_the_limit", Kind::kRgb, 48, 8, 800, 100, 0, 48, 64, 800, 800,
+     Expect::kInterpolate},
+    {"rgb_900x100_beyond_8_to_1", Kind::kRgb, 48, 32, 900, 100, 0, 48, 32, 900, 100,
+     Expect::kUnchanged},
+    {"fax_1000x1_beyond_8_to_1", Kind::kFaxG4, 64, 4800, 1000, 1, 0, 64, 4800, 1000, 1,
+     Expect::kUnchanged},
+    // Too tall for JPEG once stretched (80000 rows): written as stored, densities as stored.
+    {"fax_204x98_too_tall_to_stretch", Kind::kFaxG4, 8, 40000, 204, 98, 0, 8, 40000, 204, 98,
+     Expect::kUnchanged},
+    {"fax_98x204_too_wide_to_stretch", Kind::kFaxG4, 40000, 8, 98, 204, 0, 40000, 8, 98, 204,
+     Expect::kUnchanged},
 };
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, StretchTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return std::string(info.param.name);
                          });
-
-TEST(StretchLimitTest, PageTooTallOnceStretchedIsRefusedAndLeavesNoFile) {
-  TempFolder folder;
-  Case tall{"tall", Kind::kFaxG4, 8, 40000, 204, 98, 0, 0, 0, 0, 0, Expect::kRepeat};
-  std::string error;
-  ASSERT_TRUE(WriteTiff(folder / "tall.tif", {RecipeFor(tall)}, &error)) << error;
-  const ProgramResult run =
-      RunConverter({"-q", "90", "-out", "jpeg", (folder / "tall.tif").string()});
-  EXPECT_EQ(run.exit_code, 1);
-  const std::vector<std::string> lines = Lines(run.stderr_text);
-  ASSERT_EQ(lines.size(), 1u) << run.stderr_text;
-  EXPECT_NE(lines[0].find("8 x 80000"), std::string::npos) << lines[0];
-  EXPECT_NE(lines[0].find("65535"), std::string::npos) << lines[0];
-  EXPECT_EQ(folder.Names(), std::vector<std::string>{"tall.tif"});
-}
 
 TEST(StretchMetadataTest, ExifStatesTheEqualResolutionsToo) {
   if (!ExiftoolAvailable()) GTEST_SKIP() << "exiftool is not installed (libimage-exiftool-perl)";

@@ -32,6 +32,7 @@ StretchPlan PlanFor(const PageInfo& page) {
   if (Transposes(page.orientation)) {
     std::swap(width, height);
     std::swap(density.x, density.y);
+    std::swap(density.exact_x, density.exact_y);
   }
   const bool bilevel = page.bits == 1 && page.out_components == 1;
   return PlanStretch(width, height, density, bilevel);

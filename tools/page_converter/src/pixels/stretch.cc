@@ -3,28 +3,26 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <string>
-
-#include "convert_error.h"
 
 namespace halcyra::converter {
 namespace {
 
-std::string Size(uint64_t width, uint64_t height) {
-  return std::to_string(width) + " x " + std::to_string(height);
-}
+// Beyond this ratio the resolutions are more likely wrong than a scanner's: the page is written
+// as stored rather than stretched out of shape.
+constexpr double kMaxRatio = 8.0;
 
 }  // namespace
 
 StretchPlan PlanStretch(uint32_t width, uint32_t height, const Density& density, bool bilevel) {
   StretchPlan plan{StretchPlan::Axis::kNone, width, height, width, height, 0, density};
-  const uint32_t high = std::max(density.x, density.y);
-  const uint32_t low = std::min(density.x, density.y);
+  const double high = std::max(density.exact_x, density.exact_y);
+  const double low = std::min(density.exact_x, density.exact_y);
   // Within 10 % nobody sees the difference; the page stays as stored.
-  if (high * 10 <= low * 11) return plan;
-  const bool rows = density.y < density.x;
+  if (!(low > 0) || high * 10 <= low * 11) return plan;
+  const double ratio = high / low;
+  if (ratio > kMaxRatio) return plan;
+  const bool rows = density.exact_y < density.exact_x;
   const uint64_t side = rows ? height : width;
-  const double ratio = static_cast<double>(high) / low;
   const double whole = std::round(ratio);
   uint64_t stretched = 0;
   if (bilevel && std::abs(ratio - whole) <= 0.05 * whole) {
@@ -33,19 +31,16 @@ StretchPlan PlanStretch(uint32_t width, uint32_t height, const Density& density,
   } else {
     stretched = static_cast<uint64_t>(std::llround(static_cast<double>(side) * ratio));
   }
-  const uint64_t out_width = rows ? width : stretched;
-  const uint64_t out_height = rows ? stretched : height;
+  // A page JPEG cannot hold stretched is still a page: written as stored.
   if (stretched > kJpegMaxSide) {
-    throw ConvertError("page is " + Size(width, height) + " pixels at a resolution of " +
-                       Size(density.x, density.y) +
-                       "; stretched to equal resolutions it would be " +
-                       Size(out_width, out_height) + ", and JPEG allows at most " +
-                       std::to_string(kJpegMaxSide) + " per side");
+    plan.repeat = 0;
+    return plan;
   }
   plan.axis = rows ? StretchPlan::Axis::kRows : StretchPlan::Axis::kColumns;
-  plan.out_width = static_cast<uint32_t>(out_width);
-  plan.out_height = static_cast<uint32_t>(out_height);
-  plan.density.x = plan.density.y = static_cast<uint16_t>(high);
+  plan.out_width = rows ? width : static_cast<uint32_t>(stretched);
+  plan.out_height = rows ? static_cast<uint32_t>(stretched) : height;
+  plan.density.x = plan.density.y = std::max(density.x, density.y);
+  plan.density.exact_x = plan.density.exact_y = high;
   return plan;
 }
 

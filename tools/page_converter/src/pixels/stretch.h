@@ -24,11 +24,13 @@ struct StretchPlan {
 };
 
 // The plan for an upright page of `width` x `height` at `density`. The lower
-// resolution is raised to the higher one when they differ by more than 10 %;
+// resolution is raised to the higher one when they differ by more than 10 %,
+// by the ratio of the resolutions as stored (not of the rounded densities);
 // a bilevel page whose ratio is within 5 % of a whole number repeats its
 // rows or columns (the black and white stays crisp), anything else is
-// interpolated linearly. Throws ConvertError when the stretched page would
-// exceed JPEG's size limit.
+// interpolated linearly. A page whose ratio is beyond 8:1 (no real scanner
+// makes one), or that would exceed JPEG's size limit once stretched, is
+// written as stored, its densities as they are.
 StretchPlan PlanStretch(uint32_t width, uint32_t height, const Density& density, bool bilevel);
 
 // Stretches rows as `plan` says on their way to `sink`. Holds two input rows

@@ -57,6 +57,8 @@ Density ReadDensity(TIFF* tif) {
   density.unit = unit == RESUNIT_CENTIMETER ? 2 : unit == RESUNIT_INCH ? 1 : 0;
   density.x = static_cast<uint16_t>(std::lround(x));
   density.y = static_cast<uint16_t>(std::lround(y));
+  density.exact_x = x;
+  density.exact_y = y;
   return density;
 }
 

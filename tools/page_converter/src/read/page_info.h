@@ -15,6 +15,9 @@ struct Density {
   int unit = 0;  // JFIF: 0 aspect ratio only, 1 dots per inch, 2 dots per cm
   uint16_t x = 1;
   uint16_t y = 1;
+  // The resolutions as stored, before rounding: their ratio decides the stretch.
+  double exact_x = 1;
+  double exact_y = 1;
 };
 
 // What the first page is and how it will be decoded.
