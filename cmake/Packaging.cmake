@@ -28,6 +28,9 @@ configure_file(${PROJECT_SOURCE_DIR}/resources/linux/halcyra.1 ${PROJECT_BINARY_
 file(ARCHIVE_CREATE OUTPUT ${PROJECT_BINARY_DIR}/man/halcyra.1.gz
      PATHS ${PROJECT_BINARY_DIR}/man/halcyra.1 FORMAT raw COMPRESSION GZip)
 install(FILES ${PROJECT_BINARY_DIR}/man/halcyra.1.gz DESTINATION share/man/man1)
+# The licence of the CMYK press profile built into the page converter.
+install(FILES ${PROJECT_SOURCE_DIR}/tools/page_converter/NOTICE.md DESTINATION share/doc/halcyra
+        RENAME NOTICE-nconvert.md)
 foreach(size 32 48 128 256)
   install(FILES ${PROJECT_SOURCE_DIR}/resources/linux/icons/${size}.png
           DESTINATION share/icons/hicolor/${size}x${size}/apps

@@ -6,6 +6,9 @@ set -euo pipefail
 packages=(
   # build
   cmake g++ ninja-build pkg-config clang-format
+  # the CMYK press profile built into the page converter (ISO Coated v2, zlib licence), for CMYK
+  # pages without their own; the tests read the same file
+  scribus-data
   # program
   qt6-base-dev libqt6test6 libgl-dev libtiff-dev libtiff-tools libjpeg62-turbo-dev liblcms2-dev
   libjpeg-turbo-progs fonts-liberation libexiv2-dev

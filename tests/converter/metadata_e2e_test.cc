@@ -1,12 +1,15 @@
 // Resolution becomes the JFIF density; a profile describing the output is
-// embedded; CMYK goes through its own profile when it has one.
+// embedded; CMYK goes through its own profile when it has one, else through
+// the press profile.
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "jpeg_probe.h"
+#include "press_profile_reference.h"
 #include "run_program.h"
 #include "temp_folder.h"
 #include "tiff_fixture.h"
@@ -145,14 +148,29 @@ TEST(MetadataTest, ProfilesThatDescribeTheOutputAreEmbedded) {
   EXPECT_TRUE(ConvertRecipe(Flat(PHOTOMETRIC_RGB, {1, 2, 3})).icc.empty());
 }
 
+TEST(MetadataTest, UntaggedCmykGoesThroughThePressProfile) {
+  const std::array<uint8_t, 4> inks[] = {
+      {255, 0, 0, 0}, {0, 255, 0, 0},   {0, 0, 255, 0},
+      {0, 0, 0, 255}, {100, 50, 0, 20}, {0, 0, 0, 0},
+  };
+  for (const auto& ink : inks) {
+    SCOPED_TRACE(::testing::Message()
+                 << "CMYK " << +ink[0] << "," << +ink[1] << "," << +ink[2] << "," << +ink[3]);
+    PageRecipe page =
+        Flat(PHOTOMETRIC_SEPARATED, {1.0 * ink[0], 1.0 * ink[1], 1.0 * ink[2], 1.0 * ink[3]});
+    page.ink_set = INKSET_CMYK;
+    const PressRgb want = ThroughPressProfile(ink);
+    ASSERT_TRUE(want.ok) << PressProfilePath();
+    const DecodedJpeg jpeg = ConvertRecipe(page);
+    ASSERT_TRUE(jpeg.ok);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(jpeg.At(10, 10)[c], want.rgb[c], 3) << "#" << c;
+    EXPECT_TRUE(jpeg.icc.empty()) << "a CMYK profile does not describe RGB output";
+  }
+}
+
 TEST(MetadataTest, CmykGoesThroughItsOwnProfile) {
   PageRecipe cyan = Flat(PHOTOMETRIC_SEPARATED, {255, 0, 0, 0});
   cyan.ink_set = INKSET_CMYK;
-  const DecodedJpeg naive = ConvertRecipe(cyan);
-  ASSERT_TRUE(naive.ok);
-  EXPECT_NEAR(naive.At(10, 10)[0], 0, 4);  // naive: cyan
-  EXPECT_NEAR(naive.At(10, 10)[1], 255, 4);
-  EXPECT_NEAR(naive.At(10, 10)[2], 255, 4);
 
   cyan.icc = OddCmykProfile();
   const DecodedJpeg profiled = ConvertRecipe(cyan);

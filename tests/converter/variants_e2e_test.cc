@@ -2,12 +2,14 @@
 // real program, and decoded back with libjpeg.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "jpeg_probe.h"
+#include "press_profile_reference.h"
 #include "run_program.h"
 #include "temp_folder.h"
 #include "test_pattern.h"
@@ -119,6 +121,28 @@ PageRecipe Cmyk() {
     s[3] = black ? 255 : 0;
   };
   return recipe;
+}
+
+// The CMYK sample of the Cmyk() page at (x, y).
+std::array<uint8_t, 4> CmykAt(uint32_t x, uint32_t y) {
+  double s[4];
+  Cmyk().pixel(x, y, s);
+  return {static_cast<uint8_t>(s[0]), static_cast<uint8_t>(s[1]), static_cast<uint8_t>(s[2]),
+          static_cast<uint8_t>(s[3])};
+}
+
+// An untagged CMYK page as the press profile shows it: each block's colour through lcms2.
+Rgb PressExpected(uint32_t x, uint32_t y) {
+  static const std::array<Rgb, kColors.size()> blocks = [] {
+    std::array<Rgb, kColors.size()> out{};
+    for (uint32_t i = 0; i < kColors.size(); ++i) {
+      const uint32_t bx = (i % 3) * kBlock;  // a block of index i: x / kBlock + 3 * (y / kBlock)
+      const uint32_t by = (i / 3) * kBlock;
+      out[i] = ThroughPressProfile(CmykAt(bx, by)).rgb;
+    }
+    return out;
+  }();
+  return blocks[BlockIndex(x, y)];
 }
 
 PageRecipe YCbCr() {
@@ -276,7 +300,8 @@ std::vector<Variant> Variants() {
          const double a = AlphaAt(x, y);
          return Gray(static_cast<uint8_t>(std::lround(GrayAt(x, y) * a / 255 + 255 - a)));
        }},
-      {"cmyk_naive", [] { return Cmyk(); }, 3, ColorExpected},
+      // Without a profile of its own, CMYK is shown as printed on a standard press.
+      {"cmyk_untagged_press_profile", [] { return Cmyk(); }, 3, PressExpected},
       {"ycbcr_uncompressed", [] { return YCbCr(); }, 3, ColorExpected, 8, 27.0},
       {"ycbcr_subsampled_2x2",
        [] { return With(YCbCr(), [](PageRecipe& s) { s.ycbcr_subsampling = 2; }); }, 3,

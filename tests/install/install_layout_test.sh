@@ -35,6 +35,8 @@ expect '[ -f "$man" ]' "the manual page"
 expect '[ -z "$(gzip -dc "$man" | groff -man -ww -z 2>&1)" ] &&
   gzip -dc "$man" | grep -qF "Halcyra $version" && gzip -dc "$man" | grep -qF -- "\\-\\-version"' \
   "a manual page that renders cleanly, with the version and the options"
+expect 'grep -q "basICColor" "$prefix/share/doc/halcyra/NOTICE-nconvert.md"' \
+  "the licence of the press profile built into the converter"
 # The installed program answers through its bin link, without a display.
 expect '[ "$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/halcyra" --version)" = "halcyra $version" ]' \
   "the version $version from the installed program"

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <jpeglib.h>
 // clang-format on
+#include <lcms2.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -154,51 +155,9 @@ bool ReadOtherWay(TIFF* tif) {
   return false;
 }
 
-// A signed 16-bit gray or RGB page in strips without extra samples, read by scanline: each value
-// shifted by half the range, then scaled to 8 bits as libtiff scales unsigned 16-bit samples.
-// Empty for any other layout, or when libtiff reports an error.
-std::optional<RgbImage> Signed16(TIFF* tif, uint16_t orientation, const int& errors) {
-  uint16_t photometric = 0;
-  uint16_t samples = 1;
-  uint16_t planar = PLANARCONFIG_CONTIG;
-  uint32_t w = 0;
-  uint32_t h = 0;
-  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
-  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
-  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
-  const bool gray = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
-  const uint16_t colors = gray ? 1 : 3;
-  if (TIFFIsTiled(tif) || (!gray && photometric != PHOTOMETRIC_RGB) || samples != colors ||
-      uint64_t{w} * h == 0 || uint64_t{w} * h > kMaxPixels) {
-    return std::nullopt;
-  }
-  std::vector<uint8_t> stored(uint64_t{w} * h * 3);
-  std::vector<uint8_t> line(static_cast<size_t>(TIFFScanlineSize64(tif)));
-  const int planes = planar == PLANARCONFIG_SEPARATE ? colors : 1;
-  for (int plane = 0; plane < planes; ++plane) {
-    for (uint32_t y = 0; y < h; ++y) {
-      if (TIFFReadScanline(tif, line.data(), y, static_cast<uint16_t>(plane)) < 0 || errors > 0)
-        return std::nullopt;
-      for (uint32_t x = 0; x < w; ++x) {
-        for (int c = 0; c < colors; ++c) {
-          const size_t at = planes == 1 ? size_t{x} * colors + c : x;
-          if (planes > 1 && c != plane) continue;
-          int16_t value = 0;
-          std::memcpy(&value, &line[at * 2], 2);
-          uint8_t level = static_cast<uint8_t>((value + 32768 + 128) / 257);
-          if (photometric == PHOTOMETRIC_MINISWHITE) level = static_cast<uint8_t>(255 - level);
-          uint8_t* pixel = &stored[(size_t{y} * w + x) * 3];
-          if (gray) {
-            pixel[0] = pixel[1] = pixel[2] = level;
-          } else {
-            pixel[c] = level;
-          }
-        }
-      }
-    }
-  }
+// The stored picture (`w` x `h`, RGB) turned upright by `orientation`.
+RgbImage Upright(const std::vector<uint8_t>& stored, uint32_t w, uint32_t h, uint16_t orientation,
+                 bool gray) {
   const bool turned = orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT;
   RgbImage out;
   out.width = turned ? h : w;
@@ -212,6 +171,109 @@ std::optional<RgbImage> Signed16(TIFF* tif, uint16_t orientation, const int& err
     }
   }
   return out;
+}
+
+// Every sample of a page in strips, by scanline, gathered pixel after pixel (`samples` of
+// `bytes` each) from contiguous or separate planes. Empty for tiled or huge pages, or when libtiff
+// reports an error.
+std::optional<std::vector<uint8_t>> ReadSamples(TIFF* tif, uint16_t samples, uint16_t bytes,
+                                                const int& errors, uint32_t* w, uint32_t* h) {
+  uint16_t planar = PLANARCONFIG_CONTIG;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, w);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, h);
+  const uint64_t pixels = uint64_t{*w} * *h;
+  if (TIFFIsTiled(tif) || pixels == 0 || pixels > kMaxPixels) return std::nullopt;
+  const size_t pixel_bytes = size_t{samples} * bytes;
+  std::vector<uint8_t> out(pixels * pixel_bytes);
+  std::vector<uint8_t> line(static_cast<size_t>(TIFFScanlineSize64(tif)));
+  const int planes = planar == PLANARCONFIG_SEPARATE ? samples : 1;
+  for (int plane = 0; plane < planes; ++plane) {
+    for (uint32_t y = 0; y < *h; ++y) {
+      if (TIFFReadScanline(tif, line.data(), y, static_cast<uint16_t>(plane)) < 0 || errors > 0)
+        return std::nullopt;
+      uint8_t* row = &out[size_t{y} * *w * pixel_bytes];
+      for (uint32_t x = 0; x < *w; ++x) {
+        if (planes == 1) {
+          std::copy_n(&line[x * pixel_bytes], pixel_bytes, row + x * pixel_bytes);
+        } else {
+          std::copy_n(&line[size_t{x} * bytes], bytes, row + x * pixel_bytes + plane * bytes);
+        }
+      }
+    }
+  }
+  return out;
+}
+
+// A signed 16-bit gray or RGB page in strips without extra samples: each value shifted by half
+// the range, then scaled to 8 bits as libtiff scales unsigned 16-bit samples. Empty for any other
+// layout, or when libtiff reports an error.
+std::optional<RgbImage> Signed16(TIFF* tif, uint16_t orientation, const int& errors) {
+  uint16_t photometric = 0;
+  uint16_t samples = 1;
+  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  const bool gray = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+  const uint16_t colors = gray ? 1 : 3;
+  if ((!gray && photometric != PHOTOMETRIC_RGB) || samples != colors) return std::nullopt;
+  uint32_t w = 0;
+  uint32_t h = 0;
+  const std::optional<std::vector<uint8_t>> values = ReadSamples(tif, colors, 2, errors, &w, &h);
+  if (!values) return std::nullopt;
+  std::vector<uint8_t> stored(uint64_t{w} * h * 3);
+  for (size_t p = 0; p < size_t{w} * h; ++p) {
+    for (int c = 0; c < 3; ++c) {
+      int16_t value = 0;
+      std::memcpy(&value, &(*values)[(p * colors + (gray ? 0 : c)) * 2], 2);
+      const auto level = static_cast<uint8_t>((value + 32768 + 128) / 257);
+      stored[p * 3 + c] =
+          photometric == PHOTOMETRIC_MINISWHITE ? static_cast<uint8_t>(255 - level) : level;
+    }
+  }
+  return Upright(stored, w, h, orientation, gray);
+}
+
+// CMYK through `source` (closed here) into sRGB with lcms2; null when it is no CMYK profile.
+cmsHTRANSFORM CmykTransform(cmsHPROFILE source) {
+  if (source == nullptr) return nullptr;
+  cmsHTRANSFORM transform = nullptr;
+  if (cmsGetColorSpace(source) == cmsSigCmykData) {
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    transform = cmsCreateTransform(source, TYPE_CMYK_8, srgb, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+    cmsCloseProfile(srgb);
+  }
+  cmsCloseProfile(source);
+  return transform;
+}
+
+// An 8-bit CMYK page in strips without extra samples, through its own CMYK profile, or, without a
+// usable one, as a standard press prints it: through the press profile. Empty for any other
+// layout, or when libtiff reports an error.
+std::optional<RgbImage> CmykThroughProfile(TIFF* tif, uint16_t orientation, const int& errors) {
+  uint16_t samples = 1;
+  uint16_t bits = 1;
+  uint16_t ink_set = INKSET_CMYK;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &ink_set);
+  if (samples != 4 || bits != 8 || ink_set != INKSET_CMYK) return std::nullopt;
+  uint32_t w = 0;
+  uint32_t h = 0;
+  const std::optional<std::vector<uint8_t>> cmyk = ReadSamples(tif, 4, 1, errors, &w, &h);
+  if (!cmyk) return std::nullopt;
+  uint32_t icc_size = 0;
+  void* icc = nullptr;
+  cmsSetLogErrorHandler(nullptr);
+  cmsHTRANSFORM transform = nullptr;
+  if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &icc_size, &icc) && icc_size > 0)
+    transform = CmykTransform(cmsOpenProfileFromMem(icc, icc_size));
+  if (transform == nullptr)
+    transform = CmykTransform(cmsOpenProfileFromFile(CMYK_PROFILE_PATH, "r"));
+  if (transform == nullptr) return std::nullopt;
+  std::vector<uint8_t> stored(uint64_t{w} * h * 3);
+  cmsDoTransform(transform, cmyk->data(), stored.data(), static_cast<cmsUInt32Number>(w * h));
+  cmsDeleteTransform(transform);
+  return Upright(stored, w, h, orientation, false);
 }
 
 std::optional<RgbImage> Decode(const std::filesystem::path& path, int index, bool other_way,
@@ -247,6 +309,13 @@ std::optional<RgbImage> Decode(const std::filesystem::path& path, int index, boo
   if ((format == SAMPLEFORMAT_INT && bits != 8) || format == SAMPLEFORMAT_IEEEFP) {
     *note = "signed or floating-point samples";
     return std::nullopt;
+  }
+  if (photometric == PHOTOMETRIC_SEPARATED) {
+    // The RGBA reader's CMYK is the naive formula; CMYK is shown through its own profile, or
+    // without one as a standard press prints it.
+    std::optional<RgbImage> profiled = CmykThroughProfile(tif.get(), orientation, errors);
+    if (!profiled) *note = "CMYK of a layout the reference does not read";
+    return profiled;
   }
   if (photometric == PHOTOMETRIC_CIELAB || photometric == PHOTOMETRIC_ICCLAB ||
       photometric == PHOTOMETRIC_ITULAB) {

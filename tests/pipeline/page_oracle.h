@@ -22,8 +22,11 @@ struct RgbImage {
 // when its reading is not the picture: floating-point and signed samples (that reader takes every
 // sample as unsigned). Signed samples are read by one rule: 8-bit ones as their raw bytes (the
 // RGBA reader's reading), 16-bit ones of gray or RGB pages in strips as signed values shifted by
-// half their range (read here by scanline); other signed pages have no reference. `note` says why
-// when empty, and marks Lab pages (whose colour lcms2 computes otherwise).
+// half their range (read here by scanline); other signed pages have no reference. CMYK pages are
+// read here too (8-bit CMYK in strips; other CMYK pages have no reference) and go through their
+// own CMYK profile into sRGB with lcms2, or, without a usable one, through the system's copy of
+// the press profile: shown as a standard press prints them.
+// `note` says why when empty, and marks Lab pages (whose colour lcms2 computes otherwise).
 std::optional<RgbImage> LibtiffReference(const std::filesystem::path& path, int index,
                                          std::string* note);
 

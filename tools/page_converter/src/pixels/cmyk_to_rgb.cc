@@ -2,6 +2,8 @@
 
 #include <lcms2.h>
 
+#include "pixels/press_profile.h"
+
 namespace halcyra::converter {
 namespace {
 
@@ -12,17 +14,29 @@ cmsHPROFILE OpenProfile(const std::vector<uint8_t>& icc_profile) {
                                static_cast<cmsUInt32Number>(icc_profile.size()));
 }
 
-}  // namespace
-
-CmykToRgb::CmykToRgb(const std::vector<uint8_t>& icc_profile) {
-  cmsHPROFILE source = OpenProfile(icc_profile);
-  if (source == nullptr) return;
+// CMYK through `source` (closed here) into sRGB; null when `source` is no usable CMYK profile.
+void* CmykTransform(cmsHPROFILE source) {
+  if (source == nullptr) return nullptr;
+  cmsHTRANSFORM transform = nullptr;
   if (cmsGetColorSpace(source) == cmsSigCmykData) {
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    transform_ = cmsCreateTransform(source, TYPE_CMYK_8, srgb, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+    transform = cmsCreateTransform(source, TYPE_CMYK_8, srgb, TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
     cmsCloseProfile(srgb);
   }
   cmsCloseProfile(source);
+  return transform;
+}
+
+}  // namespace
+
+CmykToRgb::CmykToRgb(const std::vector<uint8_t>& icc_profile) {
+  transform_ = CmykTransform(OpenProfile(icc_profile));
+  // A page without a usable CMYK profile of its own is shown as printed on a standard press.
+  if (transform_ == nullptr) {
+    const ProfileBytes press = PressProfile();
+    transform_ =
+        CmykTransform(cmsOpenProfileFromMem(press.data, static_cast<cmsUInt32Number>(press.size)));
+  }
 }
 
 CmykToRgb::~CmykToRgb() {

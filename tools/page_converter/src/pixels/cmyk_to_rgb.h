@@ -6,8 +6,9 @@
 
 namespace halcyra::converter {
 
-// CMYK (0 = no ink) to RGB. Through the page's own CMYK profile into sRGB when
-// it has a usable one; otherwise the usual naive formula.
+// CMYK (0 = no ink) to RGB: into sRGB through the page's own CMYK profile when
+// it has a usable one, otherwise through the built-in press profile
+// (press_profile.h); the naive formula only if neither can be used.
 class CmykToRgb {
  public:
   explicit CmykToRgb(const std::vector<uint8_t>& icc_profile);
