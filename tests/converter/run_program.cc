@@ -7,7 +7,8 @@
 
 namespace halcyra::converter::testing {
 
-ProgramResult RunProgram(const std::vector<std::string>& argv) {
+ProgramResult RunProgram(const std::vector<std::string>& argv,
+                         const std::function<bool()>& in_child) {
   ProgramResult result;
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return result;
@@ -16,6 +17,7 @@ ProgramResult RunProgram(const std::vector<std::string>& argv) {
     dup2(pipe_fds[1], STDERR_FILENO);
     close(pipe_fds[0]);
     close(pipe_fds[1]);
+    if (in_child && !in_child()) _exit(126);
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
@@ -36,10 +38,11 @@ ProgramResult RunProgram(const std::vector<std::string>& argv) {
 
 std::string ConverterPath() { return NCONVERT_PATH; }
 
-ProgramResult RunConverter(const std::vector<std::string>& args) {
+ProgramResult RunConverter(const std::vector<std::string>& args,
+                           const std::function<bool()>& in_child) {
   std::vector<std::string> argv = {ConverterPath()};
   argv.insert(argv.end(), args.begin(), args.end());
-  return RunProgram(argv);
+  return RunProgram(argv, in_child);
 }
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,14 +11,18 @@ struct ProgramResult {
   std::string stderr_text;
 };
 
-// Runs `argv[0]` with the arguments, waits for it, and collects its stderr.
-ProgramResult RunProgram(const std::vector<std::string>& argv);
+// Runs `argv[0]` with the arguments, waits for it, and collects its stderr. `in_child`, when
+// given, runs in the child just before the program starts (to change its environment or what it
+// may do); the child exits with 126 when it returns false.
+ProgramResult RunProgram(const std::vector<std::string>& argv,
+                         const std::function<bool()>& in_child = nullptr);
 
 // Where the built converter is.
 std::string ConverterPath();
 
 // The built converter, with its arguments.
-ProgramResult RunConverter(const std::vector<std::string>& args);
+ProgramResult RunConverter(const std::vector<std::string>& args,
+                           const std::function<bool()>& in_child = nullptr);
 
 // stderr split into lines (no trailing empty line).
 std::vector<std::string> Lines(const std::string& text);

@@ -7,6 +7,7 @@
 
 #include "convert_error.h"
 #include "encode_page.h"
+#include "metadata/metadata_module.h"
 #include "read/tiff_file.h"
 #include "read/tiff_header.h"
 #include "write/jpeg_sink.h"
@@ -34,7 +35,7 @@ void CheckInput(const std::string& input) {
 
 }  // namespace
 
-void ConvertFile(const std::string& input, int quality) {
+std::string ConvertFile(const std::string& input, int quality) {
   CheckInput(input);
   const fs::path output = OutputPathFor(input);
   std::error_code error;
@@ -42,12 +43,16 @@ void ConvertFile(const std::string& input, int quality) {
     throw ConvertError("the output " + output.string() + " would replace the input");
   }
   const TiffFile tiff = TiffFile::OpenPath(input);
+  // Run by the job, the output's folder is the job's private one.
+  SetModuleScratchFolder(fs::absolute(output, error).parent_path());
   TempOutput temp(output);
+  std::string warning;
   {
     JpegSink sink(temp.file());
-    EncodePage(tiff, quality, sink);
+    EncodePage(tiff, quality, sink, &warning);
   }
   temp.Commit();
+  return warning;
 }
 
 }  // namespace halcyra::converter

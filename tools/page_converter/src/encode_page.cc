@@ -1,6 +1,7 @@
 #include "encode_page.h"
 
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "convert_error.h"
@@ -39,7 +40,7 @@ StretchPlan PlanFor(const PageInfo& page) {
 }
 
 JpegSettings SettingsFor(const PageInfo& page, const StretchPlan& plan,
-                         const PageMetadata& metadata, int quality) {
+                         const PageMetadata& metadata, int quality, std::string* warning) {
   JpegSettings settings;
   settings.width = plan.out_width;
   settings.height = plan.out_height;
@@ -48,15 +49,19 @@ JpegSettings SettingsFor(const PageInfo& page, const StretchPlan& plan,
   settings.quality = quality;
   // A CMYK profile was used for the conversion; it does not describe the output.
   if (ProfileMatches(page.icc, page.out_components)) settings.icc = page.icc;
-  settings.markers = MetadataSegments(metadata, settings.width, settings.height, settings.density);
+  std::string lost;
+  settings.markers =
+      MetadataSegments(metadata, settings.width, settings.height, settings.density, &lost);
+  if (!lost.empty() && warning != nullptr)
+    *warning = "the page's EXIF, XMP and IPTC were not kept: " + lost;
   return settings;
 }
 
 void Encode(const TiffFile& file, const PageInfo& page, const PageMetadata& metadata, int quality,
-            JpegSink& sink) {
+            JpegSink& sink, std::string* warning) {
   const StretchPlan plan = PlanFor(page);
   std::unique_ptr<RowSource> source = MakeSource(file, page);
-  const JpegSettings settings = SettingsFor(page, plan, metadata, quality);
+  const JpegSettings settings = SettingsFor(page, plan, metadata, quality, warning);
   sink.Start(settings);
   {
     // Encoding runs on a second thread while this one decodes.
@@ -74,13 +79,13 @@ void Encode(const TiffFile& file, const PageInfo& page, const PageMetadata& meta
 
 }  // namespace
 
-void EncodePage(const TiffFile& file, int quality, JpegSink& sink) {
+void EncodePage(const TiffFile& file, int quality, JpegSink& sink, std::string* warning) {
   // First: reading the metadata's sub-directories re-reads the page's
   // directory, which would undo what ReadPageInfo sets on it.
   const PageMetadata metadata = ReadPageMetadata(file);
   const PageInfo page = ReadPageInfo(file);
   try {
-    Encode(file, page, metadata, quality, sink);
+    Encode(file, page, metadata, quality, sink, warning);
   } catch (const ConvertError& error) {
     // libtiff's complaint about a short read hides the simpler truth.
     if (DataRunsPastEnd(file))

@@ -18,7 +18,14 @@ int main(int argc, char** argv) {
   }
   std::string reason;
   try {
-    halcyra::converter::ConvertFile(options->input, options->quality);
+    std::string warning = halcyra::converter::ConvertFile(options->input, options->quality);
+    // The page is delivered; what it lacks is said in one line, which the job shows.
+    if (!warning.empty()) {
+      for (char& c : warning) {
+        if (c == '\n' || c == '\r') c = ' ';
+      }
+      std::fprintf(stderr, "nconvert: %s: warning: %s\n", options->input.c_str(), warning.c_str());
+    }
     return 0;
   } catch (const ConvertError& error) {
     reason = error.what();

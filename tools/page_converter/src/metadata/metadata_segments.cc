@@ -1,5 +1,6 @@
 #include "metadata/metadata_segments.h"
 
+#include <string>
 #include <vector>
 
 #include "metadata/metadata_module.h"
@@ -32,11 +33,16 @@ void Keep(void* context, int code, const uint8_t* bytes, size_t size) {
 }  // namespace
 
 std::vector<JpegMarker> MetadataSegments(const PageMetadata& metadata, uint32_t width,
-                                         uint32_t height, const Density& density) {
+                                         uint32_t height, const Density& density,
+                                         std::string* lost) {
   std::vector<JpegMarker> markers;
   if (metadata.empty()) return markers;
-  const HcMetadataSegmentsFn segments = MetadataModule();
-  if (segments == nullptr) return markers;
+  std::string why;
+  const HcMetadataSegmentsFn segments = MetadataModule(&why);
+  if (segments == nullptr) {
+    if (lost != nullptr) *lost = why;
+    return markers;
+  }
   try {
     const std::vector<HcMetadataField> image = Fields(metadata.image);
     const std::vector<HcMetadataField> exif = Fields(metadata.exif);
