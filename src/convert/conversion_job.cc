@@ -131,6 +131,7 @@ void ConversionJob::PushButton2_Click() {
   Form1::LongAction long_action(f);
   failures_.clear();
   renamed_.clear();
+  warnings_.clear();
   claims_ = OutputClaims();
   output_base_.clear();
   control_.time_limit = tool_time_limit;
@@ -168,7 +169,7 @@ void ConversionJob::PushButton2_Click() {
     Step(proc, 268, [&] { f.SetMousePointer(kDefaultPointer); });
     Step(proc, 270, [&] { f.ProgressBar1->SetValue(0); });
     Step(proc, 272, [&] { f.ProgressBar1->SetText(QStringLiteral("Progress Bar")); });
-    Step(proc, 274, [&] { Message(DoneMessage(failures_, n, renamed_)); });
+    Step(proc, 274, [&] { Message(DoneMessage(failures_, n, renamed_, warnings_)); });
   }
   Step(proc, 280, [&] { f.ConversionRunning = false; });
   if (proc.ended()) {
@@ -377,7 +378,9 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
           jpeg = InFolder(in.area, in.stem + QStringLiteral(".jpg"));
           return CleanJpeg(run, jpeg);
         })) {
-      Deliver(proc, 212, in, jpeg, number, count);
+      // A page delivered without its metadata: its converter said so, and the final box tells.
+      if (Deliver(proc, 212, in, jpeg, number, count) && !ConverterWarning(reason).isEmpty())
+        warnings_.append({GetFileNamePart(in.input), number, count, ConverterWarning(reason)});
       Step(proc, 214, [&] { DeleteFileQuietly(jpeg); });
     } else if (count == 1 && !run.timed_out) {
       // Whole-input retry; with several pages it would give page 1's picture another's name,
@@ -402,7 +405,9 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
             jpeg = InFolder(in.area, in.stem + QStringLiteral(".jpg"));
             return CleanJpeg(whole, jpeg);
           })) {
-        Deliver(proc, 240, in, jpeg, 1, 1);
+        const QString said = in.ForUser(ConverterReason(whole.reason, in.staged));
+        if (Deliver(proc, 240, in, jpeg, 1, 1) && !ConverterWarning(said).isEmpty())
+          warnings_.append({GetFileNamePart(in.input), 1, 1, ConverterWarning(said)});
         Step(proc, 242, [&] { DeleteFileQuietly(jpeg); });
       } else {
         in.Note(!reason.isEmpty()

@@ -108,6 +108,7 @@ class ConversionJob : public QObject {
   OutputClaims claims_;
   QList<FailedInput> failures_;
   QList<RenamedOutput> renamed_;
+  QList<PageWarning> warnings_;
 };
 
 // The Start Converting button.

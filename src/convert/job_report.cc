@@ -2,8 +2,13 @@
 
 namespace halcyra {
 
+QString ConverterWarning(const QString& said) {
+  const QString prefix = QStringLiteral("warning: ");
+  return said.startsWith(prefix) ? said.mid(prefix.size()) : QString();
+}
+
 QString DoneMessage(const QList<FailedInput>& failures, int input_count,
-                    const QList<RenamedOutput>& renamed) {
+                    const QList<RenamedOutput>& renamed, const QList<PageWarning>& warnings) {
   QString text = QStringLiteral("Done.");
   if (!failures.isEmpty()) {
     text += QStringLiteral("\n\n%1 of %2 file%3 could not be converted:")
@@ -27,6 +32,20 @@ QString DoneMessage(const QList<FailedInput>& failures, int input_count,
     }
     if (renamed.size() > kMaxNamedFailures) {
       text += QStringLiteral("\n... and %1 more").arg(renamed.size() - kMaxNamedFailures);
+    }
+  }
+  if (!warnings.isEmpty()) {
+    text += QStringLiteral("\n\n%1 page%2 converted with a warning:")
+                .arg(warnings.size())
+                .arg(warnings.size() == 1 ? " was" : "s were");
+    for (qsizetype i = 0; i < warnings.size() && i < kMaxNamedFailures; ++i) {
+      const PageWarning& w = warnings[i];
+      text += QLatin1Char('\n') + w.input;
+      if (w.page_count > 1) text += QStringLiteral(" page %1").arg(w.page);
+      text += QStringLiteral(": ") + w.warning;
+    }
+    if (warnings.size() > kMaxNamedFailures) {
+      text += QStringLiteral("\n... and %1 more").arg(warnings.size() - kMaxNamedFailures);
     }
   }
   return text;

@@ -18,12 +18,25 @@ struct RenamedOutput {
   QString output;  // the name the output got
 };
 
-// How many failed inputs, and how many renamed outputs, the final box names.
+// A page delivered short of something its converter said it could not keep (its metadata).
+struct PageWarning {
+  QString input;  // the input's file name
+  int page = 1;
+  int page_count = 1;
+  QString warning;  // the converter's words
+};
+
+// The warning of a converter that delivered its page: the text after "warning: " in what it
+// said (ConverterReason), or "" when it gave none.
+QString ConverterWarning(const QString& said);
+
+// How many failed inputs, renamed outputs and pages with a warning the final box names.
 inline constexpr int kMaxNamedFailures = 10;
 
 // The final box: "Done." and, when inputs failed, how many and the first of them by name; then
-// the outputs that were renamed.
+// the outputs that were renamed; then the pages delivered with a warning.
 QString DoneMessage(const QList<FailedInput>& failures, int input_count,
-                    const QList<RenamedOutput>& renamed = {});
+                    const QList<RenamedOutput>& renamed = {},
+                    const QList<PageWarning>& warnings = {});
 
 }  // namespace halcyra

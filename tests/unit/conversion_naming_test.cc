@@ -75,6 +75,33 @@ TEST(ConversionReportTest, NamesUpToTenFailuresWithTheirReasons) {
             QStringLiteral("Done.\n\n1 of 1 file could not be converted:\na.tif"));
 }
 
+TEST(ConversionReportTest, NamesThePagesDeliveredWithAWarning) {
+  EXPECT_EQ(ConverterWarning(QStringLiteral("warning: the page's EXIF, XMP and IPTC were not "
+                                            "kept: memfd_create: Operation not permitted")),
+            QStringLiteral("the page's EXIF, XMP and IPTC were not kept: memfd_create: Operation "
+                           "not permitted"));
+  EXPECT_EQ(ConverterWarning(QStringLiteral("cannot read this page")), QString());
+  EXPECT_EQ(ConverterWarning(QString()), QString());
+  const QList<PageWarning> warnings = {
+      {QStringLiteral("scan.tif"), 1, 1, QStringLiteral("lost A")},
+      {QStringLiteral("multi.tif"), 2, 3, QStringLiteral("lost B")}};
+  EXPECT_EQ(DoneMessage({{QStringLiteral("bad.tif"), QStringLiteral("Not a TIFF")}}, 3,
+                        {{QStringLiteral("b/scan.tif"), QStringLiteral("scan (2).jpg")}}, warnings),
+            QStringLiteral("Done.\n\n1 of 3 files could not be converted:\nbad.tif: Not a TIFF"
+                           "\n\n1 output was renamed so that no file of this run was replaced:"
+                           "\nb/scan.tif -> scan (2).jpg"
+                           "\n\n2 pages were converted with a warning:\nscan.tif: lost A"
+                           "\nmulti.tif page 2: lost B"));
+  QList<PageWarning> many;
+  for (int i = 1; i <= 11; ++i) many.append({QStringLiteral("f.tif"), i, 11, QStringLiteral("w")});
+  const QString text = DoneMessage({}, 1, {}, many);
+  EXPECT_TRUE(text.startsWith(
+      QStringLiteral("Done.\n\n11 pages were converted with a warning:\nf.tif page 1: w\n")));
+  EXPECT_TRUE(text.contains(QStringLiteral("\nf.tif page 10: w\n")));
+  EXPECT_FALSE(text.contains(QStringLiteral("page 11")));
+  EXPECT_TRUE(text.endsWith(QStringLiteral("\n... and 1 more")));
+}
+
 TEST(ConversionOutputFileTest, ReplacesTheTargetWhole) {
   test::TempDir dir;
   const QString source = dir.Write(QStringLiteral("new.jpg"), "new picture");
