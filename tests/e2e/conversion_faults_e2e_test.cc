@@ -74,8 +74,9 @@ int SmoothAt(int x, int y) {
   return static_cast<int>(std::lround(128 + 100 * std::sin(x * 0.21) * std::cos(y * 0.17)));
 }
 
-// Two gray pages of SampleFormat signed that both hold the smooth picture: the first truly
-// signed (values around 0), the second an unsigned picture under the wrong tag.
+// Two gray pages of SampleFormat signed that both hold the smooth picture: the first of 8 bits,
+// shown as its raw bytes, the second of 16 bits, whose values around 0 are shown shifted by half
+// their range.
 void WriteSignedPages(const QString& path, int width, int height) {
   TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
   ASSERT_NE(tiff, nullptr);
@@ -83,7 +84,7 @@ void WriteSignedPages(const QString& path, int width, int height) {
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, page == 0 ? 8 : 16);
     TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_INT);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
@@ -91,11 +92,14 @@ void WriteSignedPages(const QString& path, int width, int height) {
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
     TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
     std::vector<uint8_t> row(static_cast<size_t>(width));
+    std::vector<int16_t> wide(static_cast<size_t>(width));
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) {
-        row[x] = static_cast<uint8_t>(page == 0 ? SmoothAt(x, y) - 128 : SmoothAt(x, y));
+        row[x] = static_cast<uint8_t>(SmoothAt(x, y));
+        wide[x] = static_cast<int16_t>((SmoothAt(x, y) - 128) * 257);
       }
-      ASSERT_EQ(TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0), 1);
+      void* data = page == 0 ? static_cast<void*>(row.data()) : static_cast<void*>(wide.data());
+      ASSERT_EQ(TIFFWriteScanline(tiff, data, static_cast<uint32_t>(y), 0), 1);
     }
     ASSERT_EQ(TIFFWriteDirectory(tiff), 1);
   }
@@ -252,8 +256,8 @@ TEST_F(ConversionFaultsTest, RelativeLinkIsConvertedFromTheFileItLeadsTo) {
   ExpectJpeg(out + QStringLiteral("/x_p2.jpg"), 22, 12);
 }
 
-// An 8-bit signed page is read the way that gives a continuous picture: a truly signed one and
-// an unsigned one under the wrong tag both come out as the picture, split and converted.
+// Signed pages are read by one rule, split and converted: 8-bit samples as their raw bytes,
+// 16-bit ones as signed values shifted by half their range.
 TEST_F(ConversionFaultsTest, SignedPagesComeOutAsTheirPicture) {
   const QString path = inputs + QStringLiteral("/signed.tif");
   WriteSignedPages(path, 96, 64);
