@@ -170,13 +170,15 @@ std::vector<PageKind> PageKinds() {
                                 d[0] = GrayAt(x, y) - 128.0;
                               };
                             })},
-      // Signed samples wider than 8 bits are signed values: blocks around 0, far apart.
+      // Signed samples by one rule: wider than 8 bits they are signed values (blocks at -20000
+      // and +20000, whose bits read unsigned would give the inverted picture), 8-bit ones their
+      // raw bytes (0 and 255, not two close grays).
       {"signed_gray16", With(GrayBits(16, 1.0),
                              [](PageRecipe& s) {
                                s.sample_format = SAMPLEFORMAT_INT;
                                s.compression = COMPRESSION_LZW;
                                s.pixel = [](uint32_t x, uint32_t y, double* d) {
-                                 d[0] = (GrayAt(x, y) - 128.0) * 250;
+                                 d[0] = InkAt(x, y) ? -20000 : 20000;
                                };
                              })},
       {"signed_rgb16_separate", With(Rgb8(COMPRESSION_NONE),
@@ -193,6 +195,9 @@ std::vector<PageKind> PageKinds() {
                                     [](PageRecipe& s) {
                                       s.sample_format = SAMPLEFORMAT_INT;
                                       s.planar = PLANARCONFIG_SEPARATE;
+                                      s.pixel = [](uint32_t x, uint32_t y, double* d) {
+                                        for (int i = 0; i < 3; ++i) d[i] = InkAt(x, y) ? 0 : 255;
+                                      };
                                     })},
       {"bilevel_none", Bilevel(COMPRESSION_NONE)},
       {"bilevel_minisblack_packbits",
