@@ -56,40 +56,6 @@ std::vector<uint8_t> GrayProfile() {
   return bytes;
 }
 
-// A CMYK profile that is deliberately not the naive formula: cyan ink prints
-// red. Whoever converts through it gives red where the naive formula gives cyan.
-int CyanPrintsRed(const cmsUInt16Number in[], cmsUInt16Number out[], void* transform) {
-  const double c = in[0] / 65535.0, m = in[1] / 65535.0, y = in[2] / 65535.0, k = in[3] / 65535.0;
-  const double rgb[3] = {(1 - m) * (1 - k), (1 - y) * (1 - c) * (1 - k), (1 - c) * (1 - k)};
-  cmsCIELab lab;
-  cmsDoTransform(static_cast<cmsHTRANSFORM>(transform), rgb, &lab, 1);
-  cmsFloat2LabEncoded(out, &lab);
-  return 1;
-}
-
-std::vector<uint8_t> OddCmykProfile() {
-  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-  cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
-  cmsHTRANSFORM to_lab =
-      cmsCreateTransform(srgb, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_PERCEPTUAL, 0);
-  cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
-  cmsSetProfileVersion(profile, 2.1);
-  cmsSetDeviceClass(profile, cmsSigOutputClass);
-  cmsSetColorSpace(profile, cmsSigCmykData);
-  cmsSetPCS(profile, cmsSigLabData);
-  cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 4, 3);
-  cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 5, 4, 3, nullptr);
-  cmsStageSampleCLut16bit(clut, CyanPrintsRed, to_lab, 0);
-  cmsPipelineInsertStage(pipeline, cmsAT_BEGIN, clut);
-  cmsWriteTag(profile, cmsSigAToB0Tag, pipeline);
-  cmsWriteTag(profile, cmsSigAToB1Tag, pipeline);
-  cmsPipelineFree(pipeline);
-  cmsDeleteTransform(to_lab);
-  cmsCloseProfile(srgb);
-  cmsCloseProfile(lab);
-  return Save(profile);
-}
-
 TEST(MetadataTest, ResolutionBecomesJfifDensity) {
   const struct {
     float x, y;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace halcyra::converter::testing {
 
@@ -16,5 +17,9 @@ struct PressRgb {
   std::array<uint8_t, 3> rgb{};
 };
 PressRgb ThroughPressProfile(const std::array<uint8_t, 4>& cmyk);
+
+// A CMYK profile that is deliberately neither the naive formula nor the press profile: cyan ink
+// prints red. Whoever converts through it gives red where the others give cyan.
+std::vector<uint8_t> OddCmykProfile();
 
 }  // namespace halcyra::converter::testing

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "press_profile_reference.h"
 #include "test_pattern.h"
 
 namespace halcyra::pipeline::testing {
@@ -116,6 +117,17 @@ std::vector<PageKind> PageKinds() {
     s.compression = COMPRESSION_LZW;
     s.predictor = 2;
   };
+  const PageRecipe cmyk = With(Rgb8(COMPRESSION_NONE), [](PageRecipe& s) {
+    s.photometric = PHOTOMETRIC_SEPARATED;
+    s.samples = 4;
+    s.ink_set = INKSET_CMYK;
+    s.pixel = [](uint32_t x, uint32_t y, double* d) {
+      const Rgb c = ColorAt(x, y);
+      const bool black = c == Rgb{0, 0, 0};
+      for (int i = 0; i < 3; ++i) d[i] = black ? 0 : 255 - c[i];
+      d[3] = black ? 255 : 0;
+    };
+  });
   const auto jpeg = [](PageRecipe& s) {
     s.photometric = PHOTOMETRIC_YCBCR;
     s.jpeg_rgb_input = true;
@@ -225,18 +237,10 @@ std::vector<PageKind> PageKinds() {
                                        d[1] = AlphaAt(x, y);
                                      };
                                    })},
-      {"cmyk", With(Rgb8(COMPRESSION_NONE),
-                    [](PageRecipe& s) {
-                      s.photometric = PHOTOMETRIC_SEPARATED;
-                      s.samples = 4;
-                      s.ink_set = INKSET_CMYK;
-                      s.pixel = [](uint32_t x, uint32_t y, double* d) {
-                        const Rgb c = ColorAt(x, y);
-                        const bool black = c == Rgb{0, 0, 0};
-                        for (int i = 0; i < 3; ++i) d[i] = black ? 0 : 255 - c[i];
-                        d[3] = black ? 255 : 0;
-                      };
-                    })},
+      {"cmyk", cmyk},
+      // A CMYK page with a profile of its own goes through that one, not the press profile.
+      {"cmyk_own_profile",
+       With(cmyk, [](PageRecipe& s) { s.icc = converter::testing::OddCmykProfile(); })},
       {"ycbcr_uncompressed", YCbCr(1)},
       {"ycbcr_subsampled_2x2", YCbCr(2)},
       {"jpeg_strips", With(Rgb8(COMPRESSION_JPEG), jpeg)},
