@@ -102,7 +102,7 @@ JobFolder::JobFolder(const QString& temp) {
   if (::rename(new_lock.constData(), (pattern + '/' + kJobLockName).constData()) != 0) {
     fail(errno);
   }
-  path_ = QFile::decodeName(pattern);
+  path_ = PathFromNative(pattern);
 }
 
 JobFolder::~JobFolder() { Remove(); }
