@@ -2,7 +2,6 @@
 #include "filelist/folder_scan.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <algorithm>
 #include <set>
 
