@@ -15,8 +15,9 @@ packages=(
   # libtiff's codec libraries, whose static archives the page converter and splitter link
   libwebp-dev libzstd-dev liblzma-dev liblerc-dev libjbig-dev libdeflate-dev zlib1g-dev
   # tests (exiftool reads the metadata written into the JPEGs; xvfb-run for the xcb GUI run;
-  # libvips-tools: a second reference decode in scripts/corpus-psnr.sh)
-  libgtest-dev xvfb xauth x11-utils libimage-exiftool-perl libvips-tools
+  # libvips-tools: a second reference decode in scripts/corpus-psnr.sh; fusefat and dosfstools
+  # mount a FAT image, a folder that ignores letter case, for the output tests)
+  libgtest-dev xvfb xauth x11-utils libimage-exiftool-perl libvips-tools fusefat dosfstools
   # fuzzing (clang with its sanitizer and fuzzer runtimes); llvm-symbolizer for readable traces
   clang libclang-rt-dev llvm
   # packaging checks (CPack's DEB generator runs `file` and dpkg-shlibdeps; groff checks the

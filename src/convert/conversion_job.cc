@@ -202,7 +202,8 @@ void ConversionJob::ConvertInput(TrappedProcedure& proc, int i, Input& in) {
     ShowProgress(in, 0);
   });
   Step(proc, 134, [&] {
-    f.ProgressBar1->SetText(QStringLiteral("Processing: ") + GetFileNamePart(in.input));
+    f.ProgressBar1->SetText(QStringLiteral("Processing: ") +
+                            DisplayPath(GetFileNamePart(in.input)));
   });
   Step(proc, 136, [] { DoEvents(); });
   Step(proc, 138, [&] { f.SetMousePointer(kHourglass); });

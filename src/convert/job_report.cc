@@ -1,5 +1,7 @@
 #include "convert/job_report.h"
 
+#include "sys/path_helpers.h"
+
 namespace halcyra {
 
 QString ConverterWarning(const QString& said) {
@@ -16,7 +18,7 @@ QString DoneMessage(const QList<FailedInput>& failures, int input_count,
                 .arg(input_count)
                 .arg(input_count == 1 ? "" : "s");
     for (qsizetype i = 0; i < failures.size() && i < kMaxNamedFailures; ++i) {
-      text += QLatin1Char('\n') + failures[i].name;
+      text += QLatin1Char('\n') + DisplayPath(failures[i].name);
       if (!failures[i].reason.isEmpty()) text += QStringLiteral(": ") + failures[i].reason;
     }
     if (failures.size() > kMaxNamedFailures) {
@@ -28,7 +30,8 @@ QString DoneMessage(const QList<FailedInput>& failures, int input_count,
                 .arg(renamed.size())
                 .arg(renamed.size() == 1 ? " was" : "s were");
     for (qsizetype i = 0; i < renamed.size() && i < kMaxNamedFailures; ++i) {
-      text += QLatin1Char('\n') + renamed[i].input + QStringLiteral(" -> ") + renamed[i].output;
+      text += QLatin1Char('\n') + DisplayPath(renamed[i].input) + QStringLiteral(" -> ") +
+              DisplayPath(renamed[i].output);
     }
     if (renamed.size() > kMaxNamedFailures) {
       text += QStringLiteral("\n... and %1 more").arg(renamed.size() - kMaxNamedFailures);

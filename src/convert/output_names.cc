@@ -1,10 +1,9 @@
 #include "convert/output_names.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 
+#include "sys/file_listing.h"
 #include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
 #include "sys/separator.h"
@@ -46,43 +45,56 @@ namespace {
 
 constexpr int kMaxRenames = 100000;
 
-// One spelling for every path of one file: the folder's real path and the name.
-QString Key(const QString& path) {
-  const QFileInfo info(path);
-  const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-  return (folder.isEmpty() ? QDir::cleanPath(info.absolutePath()) : folder) + QLatin1Char('/') +
-         info.fileName();
+// One spelling of the folder a path is in, for all the folder's outputs.
+QString FolderKey(const QString& path) {
+  const QString folder = GetFolderPart(path);
+  const QString real = CanonicalPath(folder.isEmpty() ? QStringLiteral(".") : folder);
+  return real.isEmpty() ? folder : real;
 }
 
 }  // namespace
 
 void OutputClaims::AddInput(const QString& path) {
-  taken_.insert(Key(path));
-  const QString target = QFileInfo(path).canonicalFilePath();
-  if (!target.isEmpty()) taken_.insert(target);
+  for (const auto& identity : {IdentityOf(path), EntryIdentityOf(path)}) {
+    if (identity) held_.insert(*identity);
+  }
 }
 
-bool OutputClaims::Taken(const QString& path) const {
-  if (taken_.contains(Key(path))) return true;
-  // A name that is a link to an input would replace the link, not the input; still refused.
-  const QString target = QFileInfo(path).canonicalFilePath();
-  return !target.isEmpty() && taken_.contains(target);
+bool OutputClaims::HeldByRun(const QString& path) const {
+  // A name that is a link to a file of the run would replace the link, not that file; still
+  // refused.
+  const std::optional<FileIdentity> file = IdentityOf(path);
+  const std::optional<FileIdentity> entry = EntryIdentityOf(path);
+  if (!entry) return false;  // free
+  if ((file && held_.count(*file) != 0) || held_.count(*entry) != 0) return true;
+  // A file system may give each spelling of one name a number of its own. There, a name that
+  // folds to an output's name but is not itself listed in the folder was found under another
+  // spelling: that output's.
+  const auto names = folded_names_.constFind(FolderKey(path));
+  const QString name = GetFileNamePart(path);
+  return names != folded_names_.constEnd() && names->contains(name.toCaseFolded()) &&
+         !FolderListsName(GetFolderPart(path), name);
+}
+
+void OutputClaims::Hold(const QString& path) {
+  AddInput(path);
+  folded_names_[FolderKey(path)].insert(GetFileNamePart(path).toCaseFolded());
 }
 
 QString OutputClaims::Claim(const QString& wanted, const Put& put) {
   QString name = wanted;
-  if (Taken(name)) {
+  if (HeldByRun(name)) {
     const QString stem = wanted.endsWith(QStringLiteral(".jpg")) ? wanted.chopped(4) : wanted;
     for (int n = 2;; ++n) {
       // A folder holding this many of one name is not worth searching further.
       if (n > kMaxRenames) throw RuntimeError::FromErrno(EEXIST);
       name = QStringLiteral("%1 (%2).jpg").arg(stem).arg(n);
-      if (!Taken(name) && put(name, false)) break;
+      if (put(name, false)) break;
     }
   } else {
     put(name, true);
   }
-  taken_.insert(Key(name));
+  Hold(name);
   return name;
 }
 

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <set>
+
+#include "sys/file_identity.h"
 
 namespace halcyra {
 
@@ -23,7 +27,9 @@ int PageNumberOf(const QString& page_name, const QString& prefix);
 QString StemOf(const QString& name);
 
 // The outputs of one run, so that no output of the run replaces another output of the same run
-// or one of its inputs, and no renamed output replaces any file at all.
+// or one of its inputs, and no renamed output replaces any file at all. Whether a name holds a
+// file of the run is the file system's answer (FileIdentity), so that a folder that ignores
+// letter case, a link or a second name of a file are seen through.
 class OutputClaims {
  public:
   // Puts an output under `name`. With `replace` an existing file there is replaced; without,
@@ -31,17 +37,21 @@ class OutputClaims {
   // a RuntimeError when the output cannot be put there at all.
   using Put = std::function<bool(const QString& name, bool replace)>;
 
-  // An input of the run, under its own name and, for a link, the file it leads to.
+  // An input of the run: the file its path leads to, and the path's own entry for a link.
   void AddInput(const QString& path);
-  // Puts an output at `wanted` when no file of the run holds that name, replacing a file an
-  // earlier run left there. Otherwise at the first of "stem (2).jpg", "stem (3).jpg", ... in the
-  // same folder that no file of the run holds and that is free on disk, so that a user's own
-  // "stem (2).jpg" is passed over, never replaced. Returns the name used, held from then on.
+  // Puts an output at `wanted` when no file of the run is there, replacing a file an earlier
+  // run left there. Otherwise at the first of "stem (2).jpg", "stem (3).jpg", ... in the same
+  // folder that is free on disk, so that a user's own "stem (2).jpg" is passed over, never
+  // replaced. Returns the name used, held from then on.
   QString Claim(const QString& wanted, const Put& put);
 
  private:
-  bool Taken(const QString& path) const;
-  QSet<QString> taken_;
-};
+  bool HeldByRun(const QString& path) const;
+  void Hold(const QString& path);
 
+  std::set<FileIdentity> held_;
+  // Per folder, the outputs' names in case-folded form: for file systems that number each
+  // spelling of a name on its own (FUSE ones without inode numbers of their own).
+  QHash<QString, QSet<QString>> folded_names_;
+};
 }  // namespace halcyra

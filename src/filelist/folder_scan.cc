@@ -2,7 +2,6 @@
 #include "filelist/folder_scan.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <algorithm>
 #include <set>
 
@@ -28,9 +27,7 @@ constexpr int kHiddenSystemFolder = kDirectory | kHidden | kSystem;
 constexpr int kHiddenSystemLink = kHiddenSystemFolder | kReparsePoint;
 constexpr int kHiddenArchiveFile = kArchive | kHidden;
 
-bool IsRootFolder(const QString& folder) {
-  return QFileInfo(folder).canonicalFilePath() == QDir::rootPath();
-}
+bool IsRootFolder(const QString& folder) { return CanonicalPath(folder) == QDir::rootPath(); }
 
 // True when the folder may be searched: a root, or any attribute value but the two hidden
 // system ones. A folder whose attributes cannot be read is left to its listing, which drops it.
@@ -40,7 +37,7 @@ bool MaySearch(const QString& folder) {
   return !attributes || (*attributes != kHiddenSystemFolder && *attributes != kHiddenSystemLink);
 }
 
-QString RealPath(const QString& folder) { return QFileInfo(folder).canonicalFilePath(); }
+QString RealPath(const QString& folder) { return CanonicalPath(folder); }
 
 void ScanLevel(Prompts& prompts, QStringList& folders, bool deeper, std::set<QString>& seen) {
   TrappedProcedure proc(labels::kGetSubDirectories2016, prompts);

@@ -3,7 +3,15 @@
 #include <QCommandLineParser>
 #include <QDir>
 
+#include "sys/path_helpers.h"
+
 namespace halcyra {
+
+QStringList ArgumentsOf(int argc, const char* const* argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments.append(PathFromNative(argv[i]));
+  return arguments;
+}
 
 CommandLine ParseCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;

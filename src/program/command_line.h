@@ -18,6 +18,10 @@ struct CommandLine {
 // Exit status of a command line the program does not understand.
 constexpr int kUsageExitStatus = 2;
 
+// The arguments as main() receives them, the program's name first, each kept byte for byte
+// (PathFromNative): a file name that is not valid UTF-8 still names its file.
+QStringList ArgumentsOf(int argc, const char* const* argv);
+
 // Reads the arguments, the program's name first. Needs no application object, so the answers
 // come without a display. Relative paths are taken from the current folder.
 CommandLine ParseCommandLine(const QStringList& arguments);

@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QFile>
 #include <cstdio>
 
 #include "app/main_window.h"
@@ -9,9 +8,8 @@
 
 int main(int argc, char* argv[]) {
   // The arguments are answered before any window exists, so --help needs no display.
-  QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments.append(QFile::decodeName(argv[i]));
-  const halcyra::CommandLine command_line = halcyra::ParseCommandLine(arguments);
+  const halcyra::CommandLine command_line =
+      halcyra::ParseCommandLine(halcyra::ArgumentsOf(argc, argv));
   switch (command_line.action) {
     case halcyra::CommandLine::Action::kHelp:
     case halcyra::CommandLine::Action::kVersion:

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <cerrno>
 #include <memory>
 
@@ -31,18 +30,11 @@ void ForEachMatch(const QString& folder, const QString& pattern, EventPacer* pac
   while (const dirent* entry = ::readdir(handle.get())) {
     if (pacer != nullptr) pacer->Tick();
     if (entry->d_type == DT_DIR) continue;  // "." and ".." among them
-    const QString name = QFile::decodeName(entry->d_name);
+    const QString name = PathFromNative(entry->d_name);
     if (name == QLatin1String(".") || name == QLatin1String("..")) continue;
     if (!WildcardMatch(pattern, name)) continue;
     found(name, *entry, fd);
   }
-}
-
-bool IsAscii(const char* text) {
-  for (; *text != '\0'; ++text) {
-    if (static_cast<unsigned char>(*text) >= 0x80) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -65,9 +57,6 @@ QStringList ListFilesInFolder(const QString& folder, const QString& pattern, Eve
   // reached, and a plain file that the listing names needs no look of its own.
   bool reachable = false;
   ForEachMatch(folder, pattern, pacer, [&](const QString& name, const dirent& entry, int fd) {
-    // A name that does not decode into the locale's encoding and back would not open by the
-    // path the caller builds from it.
-    if (!IsAscii(entry.d_name) && QFile::encodeName(name) != entry.d_name) return;
     if (entry.d_type != DT_REG || !reachable) {
       // The same test as IsOpenableFile: the name leads (through links) to an existing file.
       struct stat st;
@@ -96,10 +85,21 @@ QStringList ListSubFolderNames(const QString& folder, EventPacer* pacer) {
     const bool is_folder =
         entry->d_type == DT_DIR || ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
                                     ::fstatat(fd, name, &st, 0) == 0 && S_ISDIR(st.st_mode));
-    if (is_folder) names.append(QFile::decodeName(name));
+    if (is_folder) names.append(PathFromNative(name));
   }
   if (errno != 0) throw RuntimeError::FromErrno(errno, true);
   return names;
+}
+
+bool FolderListsName(const QString& folder, const QString& name) {
+  const QString dir = folder.isEmpty() ? QStringLiteral(".") : folder;
+  std::unique_ptr<DIR, int (*)(DIR*)> handle(::opendir(Native(dir).constData()), &::closedir);
+  if (!handle) return false;
+  const QByteArray wanted = Native(name);
+  while (const dirent* entry = ::readdir(handle.get())) {
+    if (wanted == entry->d_name) return true;
+  }
+  return false;
 }
 
 bool IsOpenableFile(const QString& path) {

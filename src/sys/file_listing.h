@@ -22,6 +22,11 @@ QStringList ListFilesInFolder(const QString& folder, const QString& pattern,
 // many files is gone through. Raises RuntimeError when the folder cannot be listed.
 QStringList ListSubFolderNames(const QString& folder, EventPacer* pacer = nullptr);
 
+// True when the folder's listing holds an entry of exactly this name, byte for byte; false
+// also when the folder cannot be listed. A folder that ignores letter case opens "scan.jpg"
+// for an entry "Scan.jpg", but lists only the latter.
+bool FolderListsName(const QString& folder, const QString& name);
+
 // True when the path names an existing file (not a folder) that can be opened.
 bool IsOpenableFile(const QString& path);
 

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <QDir>
-#include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -102,7 +101,7 @@ JobFolder::JobFolder(const QString& temp) {
   if (::rename(new_lock.constData(), (pattern + '/' + kJobLockName).constData()) != 0) {
     fail(errno);
   }
-  path_ = QFile::decodeName(pattern);
+  path_ = PathFromNative(pattern);
 }
 
 JobFolder::~JobFolder() { Remove(); }

@@ -8,8 +8,24 @@
 
 namespace halcyra {
 
-// The path as the system calls take it: in the locale's file name encoding.
+// Paths are bytes to the system. They are held as text in UTF-8's reading, and a byte that
+// is no part of valid UTF-8 (a Latin-1 "caf\xe9.tif") as the lone surrogate U+DC00 + byte, so
+// that every name the system gives goes back to it unchanged. Paths enter through
+// PathFromNative and go to the system through Native, never through QFile's name coding, which
+// would lose such bytes.
+
+// The path as the system calls take it.
 QByteArray Native(const QString& path);
+// A path as the system gives it (an argument, a listing's name, an environment variable).
+QString PathFromNative(const char* bytes, qsizetype size);
+inline QString PathFromNative(const char* bytes) { return PathFromNative(bytes, qstrlen(bytes)); }
+inline QString PathFromNative(const QByteArray& bytes) {
+  return PathFromNative(bytes.constData(), bytes.size());
+}
+// The path as shown to the user: each byte that was not valid UTF-8 is shown as U+FFFD.
+QString DisplayPath(const QString& path);
+// The path with every link and "." or ".." resolved; empty when it does not lead anywhere.
+QString CanonicalPath(const QString& path);
 // True when the path names anything that exists, a folder included.
 bool FileExists(const QString& path);
 // True for a folder, false for anything else; no value when the path cannot be examined.

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <cerrno>
@@ -20,7 +19,7 @@ QString Clean(const QString& path) { return QDir::cleanPath(QFileInfo(path).abso
 
 QString Environment(const char* name) {
   const char* value = std::getenv(name);
-  return value == nullptr ? QString() : QFile::decodeName(value);
+  return value == nullptr ? QString() : PathFromNative(value);
 }
 
 // $TEMP when it names a private folder of ours; "" otherwise.

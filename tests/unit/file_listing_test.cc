@@ -67,13 +67,16 @@ TEST(ListFilesInFolderTest, ListsMatchingFilesOnlyWithHiddenOnes) {
   ASSERT_TRUE(QFile::link(dir.File(QStringLiteral("folder.tif")),
                           dir.File(QStringLiteral("linked-folder.tif"))));
   ASSERT_EQ(::mkfifo(QFile::encodeName(dir.File(QStringLiteral("pipe.tif"))).constData(), 0600), 0);
-  // A name that is no text in the file name encoding could not be opened by its decoded path.
+  // A name that is not valid UTF-8 is listed too, in the form that opens it again.
   const QByteArray undecodable = QFile::encodeName(dir.path()) + "/bad\xff.tif";
   const int fd = ::open(undecodable.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
   ASSERT_GE(fd, 0);
   ::close(fd);
-  const QStringList expected{QStringLiteral(".hidden.TIF"), QStringLiteral("a.tif"),
-                             QStringLiteral("b.tiff"), QStringLiteral("link.tif")};
+  const QString bad = PathFromNative(QByteArray("bad\xff.tif"));
+  ASSERT_EQ(Native(bad), QByteArray("bad\xff.tif"));
+  EXPECT_TRUE(IsOpenableFile(dir.path() + QLatin1Char('/') + bad));
+  const QStringList expected = Sorted({QStringLiteral(".hidden.TIF"), QStringLiteral("a.tif"),
+                                       QStringLiteral("b.tiff"), bad, QStringLiteral("link.tif")});
   EXPECT_EQ(Sorted(ListFilesInFolder(dir.path(), QStringLiteral("*.tif"))), expected);
   EXPECT_EQ(Sorted(ListFilesInFolder(dir.path() + QLatin1Char('/'), QStringLiteral("*.tif"))),
             expected);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -295,6 +296,98 @@ TEST(OutputFileMove, AcrossFileSystemsReplacesTheTargetAndLeavesNothingElse) {
   MoveReplacing(source, target);
   EXPECT_EQ(Bytes(target), Pattern(100 * 1024));
   EXPECT_EQ(Entries(dir.File(QStringLiteral("out"))), QStringList{QStringLiteral("page.jpg")});
+}
+
+// Puts answers of a file system that lacks some calls in place for one test.
+class ScopedSystemCalls {
+ public:
+  explicit ScopedSystemCalls(const OutputSystemCalls& calls)
+      : old_(SetOutputSystemCallsForTesting(calls)) {}
+  ~ScopedSystemCalls() { SetOutputSystemCallsForTesting(old_); }
+
+ private:
+  OutputSystemCalls old_;
+};
+
+int g_refusal = 0;  // the errno the refusing calls below answer with
+
+int RefusedFchmod(int, mode_t) {
+  errno = g_refusal;
+  return -1;
+}
+int RefusedLink(const char*, const char*) {
+  errno = g_refusal;
+  return -1;
+}
+// A file system without the rename that refuses to replace answers "Invalid argument".
+int RenameWithoutFlags(int from_folder, const char* from, int to_folder, const char* to,
+                       unsigned int flags) {
+  if (flags != 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  return ::renameat(from_folder, from, to_folder, to);
+}
+
+// Several FUSE file systems keep no permissions: a replaced output's mode cannot be carried
+// over, and the output is delivered all the same.
+TEST(OutputFileWithoutPermissions, ReplacingStillDeliversTheWholeFile) {
+  test::TempDir dir;
+  const QString source = dir.Write(QStringLiteral("new.jpg"), Pattern(70 * 1024));
+  const QString target = dir.File(QStringLiteral("out/page.jpg"));
+  for (const int refusal : {ENOSYS, EPERM, EOPNOTSUPP}) {
+    SCOPED_TRACE(std::strerror(refusal));
+    dir.Write(QStringLiteral("out/page.jpg"), "old page");
+    g_refusal = refusal;
+    ScopedSystemCalls no_chmod({nullptr, nullptr, &RefusedFchmod});
+    ReplaceFileAtomically(source, target);
+    EXPECT_EQ(Bytes(target), Pattern(70 * 1024));
+    EXPECT_EQ(Entries(dir.File(QStringLiteral("out"))), QStringList{QStringLiteral("page.jpg")});
+  }
+}
+
+// Without the rename that refuses to replace and without links (FAT answers "Operation not
+// permitted", FUSE without links "Function not implemented"), a free name is still taken and a
+// file already there is still never replaced, on one file system and across two.
+TEST(OutputFileWithoutLinks, MoveIfFreeTakesAFreeNameAndNeverReplaces) {
+  test::TempDir dir;
+  const OtherFileSystemFolder other(dir.path());
+  const QString out = dir.Mkdir(QStringLiteral("out"));
+  const QString target = QDir(out).filePath(QStringLiteral("scan (2).jpg"));
+  for (const bool across : {false, true}) {
+    if (across && other.path().isEmpty()) {
+      std::cout << "[ SKIPPED  ] across file systems: " << other.reason() << "\n";
+      continue;
+    }
+    for (const int refusal : {ENOSYS, EPERM, EOPNOTSUPP}) {
+      SCOPED_TRACE(testing::Message() << std::strerror(refusal) << (across ? " across" : ""));
+      g_refusal = refusal;
+      ScopedSystemCalls no_links({&RenameWithoutFlags, &RefusedLink, nullptr});
+      const QString source =
+          QDir(across ? other.path() : dir.path()).filePath(QStringLiteral("page.jpg"));
+      QFile::remove(target);
+      {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Pattern(90 * 1024));
+      }
+      EXPECT_TRUE(MoveIfFree(source, target));
+      EXPECT_EQ(Bytes(target), Pattern(90 * 1024));
+      EXPECT_EQ(Entries(out), QStringList{QStringLiteral("scan (2).jpg")});
+
+      // Taken now: the file there keeps its bytes, and nothing else is left beside it.
+      {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("another page");
+      }
+      EXPECT_FALSE(MoveIfFree(source, target));
+      EXPECT_EQ(Bytes(target), Pattern(90 * 1024));
+      EXPECT_EQ(Entries(out), QStringList{QStringLiteral("scan (2).jpg")});
+      EXPECT_EQ(Bytes(source), QByteArray("another page"));
+      QFile::remove(source);
+    }
+  }
 }
 
 class LinkOrCopyTest : public ::testing::Test {

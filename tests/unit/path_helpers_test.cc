@@ -1,11 +1,14 @@
 #include "sys/path_helpers.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 
 #include "support/temp_dir.h"
+#include "sys/file_listing.h"
 #include "sys/runtime_error.h"
 
 namespace halcyra {
@@ -155,6 +158,65 @@ TEST(DeleteFileQuietlyTest, DeletesOneFileOrEveryWildcardMatch) {
   DeleteFileQuietly(dir.File(QStringLiteral("missing")));
   DeleteFileQuietly(dir.File(QStringLiteral("nowhere/*.tif")));
   DeleteFileQuietly(QString());
+}
+
+}  // namespace
+}  // namespace halcyra
+
+namespace halcyra {
+namespace {
+
+// File names are bytes: every byte string comes back from its text unchanged, valid UTF-8 reads
+// as its characters, and what is shown marks each byte that is no part of valid UTF-8.
+struct NativeCase {
+  const char* bytes;
+  const char* shown;  // UTF-8
+};
+
+class NativePathTest : public ::testing::TestWithParam<NativeCase> {};
+
+TEST_P(NativePathTest, BytesComeBackUnchangedAndShowAsWellAsTheyCan) {
+  const QByteArray bytes(GetParam().bytes);
+  const QString path = PathFromNative(bytes);
+  EXPECT_EQ(Native(path).toHex(' '), bytes.toHex(' '));
+  EXPECT_EQ(DisplayPath(path), QString::fromUtf8(GetParam().shown));
+  // The text of a name of valid UTF-8 is the usual one.
+  if (QString::fromUtf8(bytes).toUtf8() == bytes) {
+    EXPECT_EQ(path, QString::fromUtf8(bytes));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NativePathTest,
+    testing::Values(
+        NativeCase{"/in/scan.tif", "/in/scan.tif"},
+        NativeCase{"/in/caf\xc3\xa9.tif", "/in/caf\xc3\xa9.tif"},            // UTF-8 é
+        NativeCase{"/in/caf\xe9.tif", "/in/caf\xef\xbf\xbd.tif"},            // Latin-1 é
+        NativeCase{"\xff\xfe", "\xef\xbf\xbd\xef\xbf\xbd"},                  // never UTF-8
+        NativeCase{"a\xc0\xafz", "a\xef\xbf\xbd\xef\xbf\xbdz"},              // overlong "/"
+        NativeCase{"\xed\xb2\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},  // surrogate
+        NativeCase{"\xf0\x90\x80\x80.tif", "\xf0\x90\x80\x80.tif"},          // U+10000
+        NativeCase{"\xf4\x90\x80\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+        NativeCase{"x\xe2\x82", "x\xef\xbf\xbd\xef\xbf\xbd"},  // cut short at the end
+        NativeCase{"\xef\xbf\xbd", "\xef\xbf\xbd"}));          // a real U+FFFD stays one
+
+TEST(NativePathTest, RealFileWithALatin1NameIsListedAndOpened) {
+  test::TempDir dir;
+  const QByteArray folder = QFile::encodeName(dir.path());
+  const QByteArray name = "caf\xe9.tif";
+  {
+    const int fd = ::open((folder + '/' + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "tiff", 4), 4);
+    ::close(fd);
+  }
+  const QStringList names = ListFilesInFolder(dir.path(), QStringLiteral("*.tif"));
+  ASSERT_EQ(names.size(), 1);
+  EXPECT_EQ(Native(names[0]), name);
+  const QString path = WithSeparator(dir.path()) + names[0];
+  EXPECT_TRUE(IsOpenableFile(path));
+  EXPECT_TRUE(FileExists(path));
+  EXPECT_EQ(CanonicalPath(path), CanonicalPath(dir.path()) + QLatin1Char('/') + names[0]);
 }
 
 }  // namespace

@@ -1,24 +1,12 @@
 #include "neighbour_file/hidden_neighbour.h"
 
-#include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <random>
 
 namespace halcyra::neighbour_file {
-namespace {
-
-mode_t DefaultFileMode() {
-  static const mode_t mode = [] {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-  }();
-  return mode;
-}
-
-}  // namespace
 
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -27,20 +15,25 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+std::string NewHiddenName() {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937_64 generator{std::random_device{}()};
+  std::uniform_int_distribution<int> pick(0, int{sizeof kLetters} - 2);
+  std::string name = ".hc";
+  for (int i = 0; i < 8; ++i) name += kLetters[pick(generator)];
+  return name;
+}
+
+int CreateNewFile(const char* path) {
+  // Read access too: libtiff reads back what it wrote.
+  return ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+}
+
 HiddenNeighbour::HiddenNeighbour(const std::string& target)
     : target_(target), folder_(FolderOf(target)) {}
 
 HiddenNeighbour::~HiddenNeighbour() {
-  if (!path_.empty()) unlink(path_.c_str());
-}
-
-int HiddenNeighbour::Make() {
-  std::string name = folder_ + "/.hcXXXXXX";
-  const int fd = mkstemp(name.data());
-  if (fd < 0) return -1;
-  path_ = name;
-  fchmod(fd, DefaultFileMode());
-  return fd;
+  if (!path_.empty()) ::unlink(path_.c_str());
 }
 
 bool HiddenNeighbour::Rename() {
