@@ -1,25 +1,54 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the program and the tests need.
-# Idempotent and non-interactive; needs root (or sudo).
+# Installs the Debian packages Halcyra needs, in two lists:
+#   install-deps.sh --run      what building and running the program needs (scripts/run.sh)
+#   install-deps.sh [--test]   that and what the tests, fuzzing and packaging checks add
+#                              (scripts/test.sh)
+#   install-deps.sh --print [--run|--test]   prints the package names, one a line, instead
+# Idempotent and non-interactive; needs root (or sudo) to install.
 set -euo pipefail
 
-packages=(
+# Building and running the program.
+run_packages=(
   # build
-  cmake g++ ninja-build pkg-config clang-format
+  cmake g++ ninja-build pkg-config
   # program
-  qt6-base-dev libqt6test6 libgl-dev libtiff-dev libtiff-tools libjpeg62-turbo-dev liblcms2-dev
-  libjpeg-turbo-progs fonts-liberation libexiv2-dev
+  qt6-base-dev libqt6test6 libgl-dev libtiff-dev libjpeg62-turbo-dev liblcms2-dev
+  fonts-liberation libexiv2-dev
   # libtiff's codec libraries, whose static archives the page converter and splitter link
   libwebp-dev libzstd-dev liblzma-dev liblerc-dev libjbig-dev libdeflate-dev zlib1g-dev
+)
+
+# On top of those: the tests, fuzzing and the packaging checks.
+test_packages=(
   # tests (exiftool reads the metadata written into the JPEGs; xvfb-run for the xcb GUI run;
   # libvips-tools: a second reference decode in scripts/corpus-psnr.sh)
   libgtest-dev xvfb xauth x11-utils libimage-exiftool-perl libvips-tools
+  # tests and checks (tiffinfo and tiffcp make and read fixtures; djpeg and cjpeg decode and
+  # encode in scripts/conformance.sh and scripts/corpus-psnr.sh; clang-format: tests/style)
+  libtiff-tools libjpeg-turbo-progs clang-format
   # fuzzing (clang with its sanitizer and fuzzer runtimes); llvm-symbolizer for readable traces
   clang libclang-rt-dev llvm
   # packaging checks (CPack's DEB generator runs `file` and dpkg-shlibdeps; groff checks the
   # manual page)
   desktop-file-utils appstream dpkg-dev file groff-base
 )
+
+print=0
+set_name=test
+for arg in "$@"; do
+  case $arg in
+    --run) set_name=run ;;
+    --test) set_name=test ;;
+    --print) print=1 ;;
+    *) echo "usage: install-deps.sh [--run|--test] [--print]" >&2; exit 2 ;;
+  esac
+done
+packages=("${run_packages[@]}")
+[ "$set_name" = test ] && packages+=("${test_packages[@]}")
+if [ $print -eq 1 ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do
