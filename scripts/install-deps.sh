@@ -34,17 +34,17 @@ test_packages=(
 )
 
 print=0
-set_name=test
+lists=both
 for arg in "$@"; do
   case $arg in
-    --run) set_name=run ;;
-    --test) set_name=test ;;
+    --run) lists=run ;;
+    --test) lists=both ;;
     --print) print=1 ;;
     *) echo "usage: install-deps.sh [--run|--test] [--print]" >&2; exit 2 ;;
   esac
 done
 packages=("${run_packages[@]}")
-[ "$set_name" = test ] && packages+=("${test_packages[@]}")
+[ "$lists" = both ] && packages+=("${test_packages[@]}")
 if [ $print -eq 1 ]; then
   printf '%s\n' "${packages[@]}"
   exit 0
