@@ -1,29 +1,58 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the program and the tests need.
-# Idempotent and non-interactive; needs root (or sudo).
+# Installs the Debian packages Halcyra needs, in two lists:
+#   install-deps.sh --run      what building and running the program needs (scripts/run.sh)
+#   install-deps.sh [--test]   that and what the tests, fuzzing and packaging checks add
+#                              (scripts/test.sh)
+#   install-deps.sh --print [--run|--test]   prints the package names, one a line, instead
+# Idempotent and non-interactive; needs root (or sudo) to install.
 set -euo pipefail
 
-packages=(
+# Building and running the program.
+run_packages=(
   # build
-  cmake g++ ninja-build pkg-config clang-format
+  cmake g++ ninja-build pkg-config
   # the CMYK press profile built into the page converter (ISO Coated v2, zlib licence), for CMYK
   # pages without their own; the tests read the same file
   scribus-data
   # program
-  qt6-base-dev libqt6test6 libgl-dev libtiff-dev libtiff-tools libjpeg62-turbo-dev liblcms2-dev
-  libjpeg-turbo-progs fonts-liberation libexiv2-dev
+  qt6-base-dev libqt6test6 libgl-dev libtiff-dev libjpeg62-turbo-dev liblcms2-dev
+  fonts-liberation libexiv2-dev
   # libtiff's codec libraries, whose static archives the page converter and splitter link
   libwebp-dev libzstd-dev liblzma-dev liblerc-dev libjbig-dev libdeflate-dev zlib1g-dev
+)
+
+# On top of those: the tests, fuzzing and the packaging checks.
+test_packages=(
   # tests (exiftool reads the metadata written into the JPEGs; xvfb-run for the xcb GUI run;
   # libvips-tools: a second reference decode in scripts/corpus-psnr.sh; fusefat and dosfstools
   # mount a FAT image, a folder that ignores letter case, for the output tests)
   libgtest-dev xvfb xauth x11-utils libimage-exiftool-perl libvips-tools fusefat dosfstools
+  # tests and checks (tiffinfo and tiffcp make and read fixtures; djpeg and cjpeg decode and
+  # encode in scripts/conformance.sh and scripts/corpus-psnr.sh; clang-format: tests/style)
+  libtiff-tools libjpeg-turbo-progs clang-format
   # fuzzing (clang with its sanitizer and fuzzer runtimes); llvm-symbolizer for readable traces
   clang libclang-rt-dev llvm
   # packaging checks (CPack's DEB generator runs `file` and dpkg-shlibdeps; groff checks the
   # manual page)
   desktop-file-utils appstream dpkg-dev file groff-base
 )
+
+print=0
+lists=both
+for arg in "$@"; do
+  case $arg in
+    --run) lists=run ;;
+    --test) lists=both ;;
+    --print) print=1 ;;
+    *) echo "usage: install-deps.sh [--run|--test] [--print]" >&2; exit 2 ;;
+  esac
+done
+packages=("${run_packages[@]}")
+[ "$lists" = both ] && packages+=("${test_packages[@]}")
+if [ $print -eq 1 ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do

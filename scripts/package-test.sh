@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the program as it ships (Release, in the build folder that scripts/run.sh shares, or
-# the Release build folder given), packs the .deb with stripped binaries, unpacks it into a
-# temporary root, checks that its binaries are stripped and its dependencies are known to the
-# package system, that its program names the package's version and that it is offered for TIFF
-# files, and starts the installed program under a virtual X server until its window comes up.
+# Builds the program as it ships (Release, in the build folder that scripts/run.sh shares), or
+# brings the Release build folder given up to date, packs the .deb with stripped binaries,
+# unpacks it into a temporary root, checks that its binaries are stripped and its dependencies
+# are known to the package system, that its program names the package's version and that it is
+# offered for TIFF files, and starts the installed program under a virtual X server until its
+# window comes up.
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$source_dir/build-release}
@@ -23,8 +24,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The same settings as scripts/run.sh, so the two share one build.
-cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+# A new folder gets the settings of scripts/run.sh, so the two share one build; a folder that is
+# set up already (scripts/test.sh's build/, whose tests install nothing) keeps its settings and
+# is only brought up to date, so a build just made is packed as it is.
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+fi
 cmake --build "$build" -j"$(nproc)"
 (cd "$build" && cpack -G DEB -B "$work/out" >/dev/null)
 deb=$(ls "$work"/out/halcyra_*.deb)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test through ctest: first a normal build
-# (whose .deb is then built, unpacked and started), then (unless HALCYRA_SKIP_SANITIZERS=1) a
-# second build under AddressSanitizer and UBSan, then (unless HALCYRA_SKIP_FUZZ=1) a replay of
-# every fuzz target's seeds and regressions.
+# (whose program is then packed as a .deb, unpacked and started), then (unless
+# HALCYRA_SKIP_SANITIZERS=1) a second build under AddressSanitizer and UBSan, then (unless
+# HALCYRA_SKIP_FUZZ=1) a replay of every fuzz target's seeds and regressions.
 # Every step runs even when an earlier one failed. The second-last line gives the ctest totals
 # ("ctest: N passed, M failed, K skipped": a test that skipped itself or is disabled did not pass);
 # when any step failed, a last line names the failed steps and the exit status is non-zero.
@@ -27,7 +27,7 @@ finish() {
   exit 0
 }
 
-if ! "$root/scripts/install-deps.sh"; then
+if ! "$root/scripts/install-deps.sh" --test; then
   failed_steps+=("install-deps")
   finish
 fi
@@ -57,15 +57,17 @@ did_not_run() {
 
 # Configures, builds and runs ctest in one build folder; each failed step is recorded and the
 # steps after a failed configure or build are not run. Returns 0 when the build succeeded.
-run_suite() {  # build-dir, build type, extra cmake arguments...
-  local dir=$1 type=$2 name log
+run_suite() {  # build-dir, build type, what is built, minutes on 2 cores, extra cmake arguments...
+  local dir=$1 type=$2 what=$3 minutes=$4 name log
   name=$(basename "$1")
-  shift 2
+  shift 4
   # Warnings are errors here, so a warning that only the optimiser raises still stops CI.
   if ! cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DHALCYRA_WERROR=ON "$@"; then
     failed_steps+=("configure ($name)")
     return 1
   fi
+  # The first build says nothing for a long time; later ones rebuild what changed.
+  [ -x "$dir/src/program/halcyra" ] || echo "building $what, about $minutes minutes on 2 cores"
   if ! cmake --build "$dir" -j"$jobs"; then
     failed_steps+=("build ($name)")
     return 1
@@ -81,15 +83,16 @@ run_suite() {  # build-dir, build type, extra cmake arguments...
   return 0
 }
 
-# The normal suite is built as users build: Release.
-if run_suite "$root/build" Release; then
-  "$root/scripts/package-test.sh" || failed_steps+=("package test")
+# The normal suite is built as users build: Release. Its program is the one packed.
+if run_suite "$root/build" Release "Halcyra and its tests" 6; then
+  "$root/scripts/package-test.sh" "$root/build" || failed_steps+=("package test")
 fi
 if [ "${HALCYRA_SKIP_SANITIZERS:-0}" != 1 ]; then
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
   export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-  run_suite "$root/build-asan" RelWithDebInfo -DHALCYRA_SANITIZE=ON || true
+  run_suite "$root/build-asan" RelWithDebInfo "Halcyra and its tests under the sanitizers" \
+    6 -DHALCYRA_SANITIZE=ON || true
 fi
 if [ "${HALCYRA_SKIP_FUZZ:-0}" != 1 ]; then
   "$root/scripts/fuzz-replay.sh" || failed_steps+=("fuzz replay")

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <cmath>
 
+#include "app/list_header.h"
 #include "sys/runtime_error.h"
 
 namespace halcyra {
@@ -61,7 +62,7 @@ ListView::ListView(QWidget* parent) : QTreeWidget(parent) {
   setAcceptDrops(true);
   setDragDropMode(QAbstractItemView::DropOnly);
   setMouseTracking(true);
-  header()->setStretchLastSection(false);
+  setHeader(new ListHeader(this));
 }
 
 void ListView::mousePressEvent(QMouseEvent* event) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QHeaderView>
 #include <QScreen>
 
 #include "support/form_fixture.h"
@@ -83,6 +84,34 @@ TEST_F(LayoutTest, FontsColoursAndWindowButtons) {
   }
   EXPECT_TRUE(f.windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_FALSE(f.windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+TEST_F(LayoutTest, ListHeaderSpansTheListPastItsColumn) {
+  Form1& f = Load();
+  f.show();
+  QHeaderView* header = f.ListView1->header();
+  // The column keeps its own width, narrower than the list; the header band is the list's width.
+  const int column_end = header->sectionViewportPosition(0) + header->sectionSize(0);
+  const int band_end = header->viewport()->width();
+  EXPECT_EQ(
+      header->viewport()->mapTo(f.ListView1, QPoint(band_end, 0)).x(),
+      f.ListView1->viewport()->mapTo(f.ListView1, QPoint(f.ListView1->viewport()->width(), 0)).x());
+  ASSERT_GT(band_end - column_end, 20);
+  EXPECT_EQ(header->sectionResizeMode(0), QHeaderView::Interactive);
+  // What is drawn: past the column, up to the list's right edge, the band looks as the column's
+  // header does at every height (away from the caption and the dividers), not as the list.
+  const QImage picture = header->viewport()->grab().toImage();
+  const qreal ratio = picture.devicePixelRatio();
+  auto colour_at = [&](int x, int y) {
+    return picture.pixelColor(static_cast<int>(x * ratio), static_cast<int>(y * ratio))
+        .name(QColor::HexArgb)
+        .toStdString();
+  };
+  for (int y = 2; y + 2 < header->viewport()->height(); ++y) {
+    const std::string in_column = colour_at(column_end - 8, y);
+    EXPECT_EQ(colour_at(column_end + 8, y), in_column) << "y " << y;
+    EXPECT_EQ(colour_at(band_end - 8, y), in_column) << "y " << y;
+  }
 }
 
 TEST_F(LayoutTest, TabOrderFollowsTheLayout) {

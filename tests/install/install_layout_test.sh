@@ -22,7 +22,8 @@ expect '[ -L "$prefix/bin/halcyra" ] && [ "$(readlink -f "$prefix/bin/halcyra")"
 desktop=$prefix/share/applications/example.halcyra.Halcyra.desktop
 metainfo=$prefix/share/metainfo/example.halcyra.Halcyra.metainfo.xml
 expect '[ -f "$desktop" ]' "the desktop entry"
-expect 'grep -qx "Name=Halcyra Software" "$desktop" && grep -qx "Categories=Graphics;Utility;" "$desktop"' \
+# One main category, so that a menu lists the program once.
+expect 'grep -qx "Name=Halcyra Software" "$desktop" && grep -qx "Categories=Graphics;" "$desktop"' \
   "name and categories in the desktop entry"
 # Offered for TIFF files, which the file manager passes as paths.
 expect 'grep -qx "MimeType=image/tiff;" "$desktop" && grep -qx "Exec=halcyra %F" "$desktop"' \
@@ -37,6 +38,8 @@ expect '[ -z "$(gzip -dc "$man" | groff -man -ww -z 2>&1)" ] &&
   "a manual page that renders cleanly, with the version and the options"
 expect 'grep -q "basICColor" "$prefix/share/doc/halcyra/NOTICE-nconvert.md"' \
   "the licence of the press profile built into the converter"
+expect 'gzip -dc "$man" | grep -qE "^\.TH HALCYRA 1 \"[0-9]{4}-[0-9]{2}-[0-9]{2}\" "' \
+  "the date of the manual page"
 # The installed program answers through its bin link, without a display.
 expect '[ "$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/halcyra" --version)" = "halcyra $version" ]' \
   "the version $version from the installed program"
@@ -44,7 +47,17 @@ for size in 32 48 128 256; do
   expect "[ -f \"$prefix/share/icons/hicolor/${size}x${size}/apps/example.halcyra.Halcyra.png\" ]" \
     "the ${size} px icon"
 done
-desktop-file-validate "$desktop" || fail=1
-appstreamcli validate --no-net "$metainfo" >/dev/null || { appstreamcli validate --no-net "$metainfo"; fail=1; }
+# A placeholder web address is no page a software centre can show.
+expect '! grep -q "\.example[/\"<]" "$metainfo"' "no placeholder web address in the AppStream metadata"
+# Both files pass their validators without a word: no error, warning or hint. AppStream's one
+# allowed note is that it does not know the component ID's first label as a top-level domain
+# (the ID also names the desktop entry and the icons).
+desktop_report=$(desktop-file-validate "$desktop" 2>&1) || fail=1
+[ -z "$desktop_report" ] || { echo "$desktop_report" >&2; fail=1; }
+appstream_report=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail=1
+if grep -E '^[A-Z]: ' <<<"$appstream_report" | grep -qv ' cid-maybe-not-rdns '; then
+  echo "$appstream_report" >&2
+  fail=1
+fi
 [ $fail -eq 0 ] && echo "install layout: ok"
 exit $fail
