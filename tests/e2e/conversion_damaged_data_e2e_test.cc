@@ -130,6 +130,7 @@ TEST_F(ConversionDamagedDataTest, DamagedSecondPageIsNamedNotDelivered) {
   const std::vector<QString> messages = Messages();
   ASSERT_EQ(messages.size(), 1u);
   const QString& box = messages[0];
+  RecordProperty("box", box.toStdString());
   EXPECT_TRUE(box.startsWith(QStringLiteral("Done.\n\n3 of 3 files could not be converted:\n")))
       << box.toStdString();
   const QStringList lines = box.split(QLatin1Char('\n'));
