@@ -30,7 +30,7 @@ using converter::testing::TempFolder;
 using converter::testing::WriteBytes;
 using converter::testing::WriteTiff;
 
-// 200 x 160 in one strip: a page of text-like ink, or of colour blocks.
+// 200 x 160 in one strip: a page of text-like ink, or of colour blocks (LogLuv: as luminance).
 PageRecipe Page(uint16_t compression) {
   PageRecipe recipe;
   recipe.width = 200;
@@ -42,6 +42,13 @@ PageRecipe Page(uint16_t compression) {
     recipe.samples = 1;
     recipe.bits = 1;
     recipe.pixel = [](uint32_t x, uint32_t y, double* s) { s[0] = InkAt(x, y) ? 1 : 0; };
+  } else if (compression == COMPRESSION_SGILOG) {
+    recipe.photometric = PHOTOMETRIC_LOGLUV;
+    recipe.bits = 32;
+    recipe.sample_format = SAMPLEFORMAT_IEEEFP;
+    recipe.pixel = [](uint32_t x, uint32_t y, double* s) {
+      for (int i = 0; i < 3; ++i) s[i] = 0.05 + ColorAt(x, y)[i] / 300.0;
+    };
   } else {
     recipe.pixel = [](uint32_t x, uint32_t y, double* s) {
       for (int i = 0; i < 3; ++i) s[i] = ColorAt(x, y)[i];
@@ -103,6 +110,8 @@ std::vector<DataCase> Cases() {
       {"g4_half_the_data", COMPRESSION_CCITTFAX4, halve, damaged + "Fax4Decode: "},
       // libjpeg only warns, and returns rows of flat grey.
       {"jpeg_half_the_data", COMPRESSION_JPEG, halve, damaged + "JPEGLib: "},
+      // Read through libtiff's RGBA reader, which goes on past a strip that fails.
+      {"logluv_half_the_data", COMPRESSION_SGILOG, halve, damaged + "LogLuvDecode"},
   };
 }
 
@@ -127,6 +136,7 @@ TEST_P(DataDamage, SplitterCopiesThePageAndConverterNamesTheDamage) {
 
   const fs::path page = folder / "p2.tif";
   const ProgramResult convert = RunConverter({"-q", "90", "-out", "jpeg", page.string()});
+  RecordProperty("converter", convert.stderr_text);
   EXPECT_EQ(convert.exit_code, 1);
   const std::string line = "nconvert: " + page.string() + ": " + c.reason;
   EXPECT_EQ(convert.stderr_text.rfind(line, 0), 0u) << convert.stderr_text;
