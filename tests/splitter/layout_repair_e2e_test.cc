@@ -522,5 +522,32 @@ INSTANTIATE_TEST_SUITE_P(
       return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
     });
 
+// The first of three pages holds its only strip with a byte count of 0: its page file gets that
+// strip's data, not the rest of the file (the other pages' data and directories) behind it.
+TEST(LayoutRepairEstimate, LoneStripWithoutByteCountIsCopiedWithoutTheRestOfTheFile) {
+  TempFolder folder;
+  const fs::path clean = folder / "clean.tif";
+  const fs::path input = folder / "input.tif";
+  std::string error;
+  ASSERT_TRUE(WriteTiff(
+      clean,
+      {Color(COMPRESSION_LZW, 100), Color(COMPRESSION_NONE, 100), Color(COMPRESSION_NONE, 100)},
+      &error, "wl"))
+      << error;
+  RawTiff tiff(ReadBytes(clean));
+  const uint64_t stored = tiff.Values(0, TIFFTAG_STRIPBYTECOUNTS).at(0);
+  SetByteCount(0, 0)(tiff, 0);
+  WriteBytes(input, tiff.bytes());
+
+  const ProgramResult split = RunSplitter(input, (folder / "p").string());
+  ASSERT_EQ(split.exit_code, 0) << split.stderr_text;
+  const std::vector<std::vector<uint8_t>> strips = RawStrips(folder / "p1.tif");
+  ASSERT_EQ(strips.size(), 1u);
+  // Up to the page's directory, which libtiff may start a byte later, on a word boundary.
+  EXPECT_GE(strips[0].size(), stored);
+  EXPECT_LE(strips[0].size(), stored + 1);
+  EXPECT_LT(fs::file_size(folder / "p1.tif"), fs::file_size(input) / 2);
+}
+
 }  // namespace
 }  // namespace halcyra::splitter::testing
