@@ -284,6 +284,8 @@ struct DecodeMessages {
 // PixarLog); its other warnings (old LZW codes, no end code, surplus dropped, subsampling) leave
 // the picture whole.
 bool DamageWarning(const std::string& text) {
+  // libjpeg: junk after the last scan, before the end marker.
+  if (text.find("before marker 0xd9") != std::string::npos) return false;
   for (const char* words :
        {"Premature EOL", "Premature EOF", "Line length mismatch", "Premature end", "Corrupt JPEG",
         "Improper JPEG strip/tile size", "too many scanlines", "lack of data", "Not enough data",

@@ -41,6 +41,8 @@ TEST(DataDamage, DataErrorsAndWarningsOfMissingDataTellOfDamage) {
       {false, "LZWDecode: Strip 0 not terminated with EOI code", false},
       {false, "LZWPreDecode: Old-style LZW codes, convert file", false},
       {false, "PackBitsDecode: Discarding 2 bytes to avoid buffer overrun", false},
+      {false, "JPEGLib: Corrupt JPEG data: 3 extraneous bytes before marker 0xd9", false},
+      {false, "JPEGLib: Corrupt JPEG data: 3 extraneous bytes before marker 0xd3", true},
       {false, "TIFFReadDirectory: Unknown field with tag 65000 (0xfde8) encountered", false},
       {false, "TIFFFetchNormalTag: ASCII value for tag \"Software\" does not end in null byte",
        false},

@@ -37,6 +37,8 @@ constexpr std::array<std::string_view, 11> kDamageWarnings = {
 
 bool TellsOfDamage(bool error, const std::string& message) {
   if (error) return !HasAny(message, kMemoryErrors);
+  // Junk after the last scan, before the end marker: every row was decoded.
+  if (message.find("extraneous bytes before marker 0xd9") != std::string::npos) return false;
   return HasAny(message, kDamageWarnings);
 }
 

@@ -8,7 +8,7 @@ namespace halcyra::tiff_layout {
 // does but one about memory; a warning does when it tells of data missing or garbled: a fax line
 // cut short or a strip ending early, corrupt or truncated JPEG data, a codec short of data.
 // Harmless warnings (an old LZW dialect, a strip without its end code, surplus data dropped,
-// subsampling tags corrected) do not.
+// junk before a JPEG strip's end marker, subsampling tags corrected) do not.
 bool TellsOfDamage(bool error, const std::string& message);
 
 // The one-line reason a page is refused for: its data is damaged, `what` says how (libtiff's
