@@ -17,6 +17,9 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <string>
+
+#include "tiff_editor.h"
 
 namespace halcyra::pipeline::testing {
 namespace {
@@ -406,6 +409,123 @@ std::optional<std::vector<uint8_t>> PageAsFirst(const std::filesystem::path& pat
     bytes[at + (big_endian ? width - 1 - i : i)] = static_cast<uint8_t>(offset >> (8 * i));
   }
   return bytes;
+}
+
+namespace {
+
+// libtiff's messages while the data is decoded, for LibtiffFindsDamage.
+struct DecodeMessages {
+  bool decoding = false;
+  std::string damage;
+};
+
+// libtiff 4.5's decoder warnings of data missing or garbled (fax, libjpeg, PackBits, JBIG,
+// PixarLog); its other warnings (old LZW codes, no end code, surplus dropped, subsampling) leave
+// the picture whole.
+bool DamageWarning(const std::string& text) {
+  // libjpeg: junk after the last scan, before the end marker.
+  if (text.find("before marker 0xd9") != std::string::npos) return false;
+  for (const char* words :
+       {"Premature EOL", "Premature EOF", "Line length mismatch", "Premature end", "Corrupt JPEG",
+        "Improper JPEG strip/tile size", "too many scanlines", "lack of data", "Not enough data",
+        "Only decoded", "data truncated"}) {
+    if (text.find(words) != std::string::npos) return true;
+  }
+  return false;
+}
+
+void Note(void* user_data, bool error, const char* module, const char* fmt, va_list ap) {
+  auto* messages = static_cast<DecodeMessages*>(user_data);
+  if (!messages->decoding || !messages->damage.empty()) return;
+  char text[512];
+  std::vsnprintf(text, sizeof text, fmt, ap);
+  const std::string message = std::string(module != nullptr ? module : "") + ": " + text;
+  const bool memory =
+      message.find("emory") != std::string::npos || message.find("llocat") != std::string::npos;
+  if ((error && !memory) || (!error && DamageWarning(message))) messages->damage = message;
+}
+
+int NoteError(TIFF*, void* user_data, const char* module, const char* fmt, va_list ap) {
+  Note(user_data, true, module, fmt, ap);
+  return 1;
+}
+
+int NoteWarning(TIFF*, void* user_data, const char* module, const char* fmt, va_list ap) {
+  Note(user_data, false, module, fmt, ap);
+  return 1;
+}
+
+// Pages whose decoded strips together exceed this are not judged for damage.
+constexpr uint64_t kMaxDecodedBytes = uint64_t{256} << 20;
+
+}  // namespace
+
+std::optional<std::string> LibtiffFindsDamage(const std::filesystem::path& path, int index) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+  DecodeMessages messages;
+  TIFFSetErrorHandler(nullptr);
+  TIFFSetWarningHandler(nullptr);
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  TIFFOpenOptionsSetErrorHandlerExtR(options, NoteError, &messages);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, NoteWarning, &messages);
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kMaxDecodedBytes));
+  const TiffPtr tif(TIFFOpenExt(path.c_str(), "r", options));
+  TIFFOpenOptionsFree(options);
+  if (!tif || !TIFFSetDirectory(tif.get(), static_cast<tdir_t>(index))) return std::nullopt;
+  TIFF* t = tif.get();
+  uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
+  // Old-style JPEG keeps its data where libtiff's own hacks find it, not in single strips.
+  if (compression == COMPRESSION_OJPEG) return std::nullopt;
+  const bool tiled = TIFFIsTiled(t) != 0;
+  const uint32_t chunks = tiled ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+  // libtiff's table against the stored one.
+  const TiffEditor raw(bytes);
+  const std::vector<uint64_t> directories = raw.Directories();
+  const auto here = std::find(directories.begin(), directories.end(), TIFFCurrentDirOffset(t));
+  if (here == directories.end() || chunks == 0) return std::nullopt;
+  const int dir = static_cast<int>(here - directories.begin());
+  const uint16_t offsets_tag = tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS;
+  const uint16_t counts_tag = tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS;
+  if (raw.Count(dir, offsets_tag) != chunks || raw.Count(dir, counts_tag) != chunks) {
+    return std::nullopt;
+  }
+  uint32_t height = 0;
+  uint32_t rows_per_strip = 0;
+  TIFFGetField(t, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+  rows_per_strip = std::max<uint32_t>(1, std::min(rows_per_strip, height));
+  const uint32_t per_plane = std::max<uint32_t>(1, (height + rows_per_strip - 1) / rows_per_strip);
+  uint64_t decoded = 0;
+  std::vector<uint8_t> out;
+  for (uint32_t i = 0; i < chunks; ++i) {
+    const uint64_t offset = TIFFGetStrileOffset(t, i);
+    const uint64_t count = TIFFGetStrileByteCount(t, i);
+    if (offset == 0 || count == 0 || offset >= bytes.size()) return std::nullopt;
+    if (raw.Get(dir, offsets_tag, i) != offset || raw.Get(dir, counts_tag, i) != count) {
+      return std::nullopt;
+    }
+    const uint32_t first_row = (i % per_plane) * rows_per_strip;
+    const uint64_t size = tiled ? TIFFTileSize64(t)
+                                : TIFFVStripSize64(t, std::min(rows_per_strip, height - first_row));
+    decoded += size;
+    if (size == 0 || decoded > kMaxDecodedBytes) return std::nullopt;
+    std::vector<uint8_t> data(
+        bytes.begin() + static_cast<ptrdiff_t>(offset),
+        bytes.begin() + static_cast<ptrdiff_t>(offset + std::min(count, bytes.size() - offset)));
+    out.assign(size, 0);
+    messages.decoding = true;
+    const int ok = TIFFReadFromUserBuffer(t, i, data.data(), static_cast<tmsize_t>(data.size()),
+                                          out.data(), static_cast<tmsize_t>(out.size()));
+    messages.decoding = false;
+    if (!messages.damage.empty()) return messages.damage;
+    if (!ok)
+      return std::string("libtiff cannot decode ") + (tiled ? "tile " : "strip ") +
+             std::to_string(i);
+  }
+  return std::nullopt;
 }
 
 int LibtiffPageCount(const std::filesystem::path& path) {

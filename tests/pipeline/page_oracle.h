@@ -42,6 +42,15 @@ std::optional<RgbImage> LibtiffOtherReading(const std::filesystem::path& path, i
 // libtiff cannot reach the directory.
 std::optional<std::vector<uint8_t>> PageAsFirst(const std::filesystem::path& path, int index);
 
+// What libtiff's decoders say of the data of directory `index` (as libtiff counts them): the
+// first error, or warning of data missing or garbled, while each strip or tile is decoded from
+// the bytes the file holds for it (cut at the end of the file where its byte count runs past it),
+// or a decoder that fails. Empty when every one decodes without such a word, and when libtiff's
+// strip table is not the one stored (other than the file's entries, one at offset 0 or past the
+// end, a byte count of 0, a value libtiff replaced by its estimate): libtiff's own reading of
+// such a page is in doubt.
+std::optional<std::string> LibtiffFindsDamage(const std::filesystem::path& path, int index);
+
 // libtiff's directory count of the file, following the chain as libtiff does (0 when it cannot
 // open the file).
 int LibtiffPageCount(const std::filesystem::path& path);

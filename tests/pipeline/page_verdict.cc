@@ -78,6 +78,13 @@ PageResult JudgeDelivered(int page, const std::vector<uint8_t>& jpeg,
     }
     details += (details.empty() ? "" : "; ") + match.detail;
   }
+  // A page whose data libtiff's decoders find damaged has no picture to deliver, whatever a
+  // reader makes of it.
+  if (const std::optional<std::string> damage = LibtiffFindsDamage(original, page - 1)) {
+    result.detail = "delivered with exit 0, but libtiff finds the page's data damaged (" + *damage +
+                    ")" + (details.empty() ? "" : "; " + details);
+    return result;
+  }
   if (!any) {
     const std::optional<std::vector<uint8_t>> alone = PageAsFirst(original, page - 1);
     if (!alone) {

@@ -42,7 +42,8 @@ using DirectConverter =
 // cannot decode the page, the JPEG must match what `convert` makes of that page of the
 // original (the original's bytes with the page as its first directory, written to `scratch`);
 // where the converter refuses that too, nothing the page could show is known and delivering it
-// is a mismatch.
+// is a mismatch. A page that matches no reference and whose data libtiff's decoders find damaged
+// (LibtiffFindsDamage) must not be delivered at all: a mismatch.
 PageResult JudgeDelivered(int page, const std::vector<uint8_t>& jpeg,
                           const std::filesystem::path& original,
                           const std::optional<std::filesystem::path>& truth, int quality,

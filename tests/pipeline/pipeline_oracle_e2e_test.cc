@@ -12,6 +12,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "jpeg_probe.h"
@@ -54,13 +55,19 @@ class RunSummary : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const kRunSummary =
     ::testing::AddGlobalTestEnvironment(new RunSummary);
 
+// With `delivered`, every page must also come out as a matching JPEG: none may be named.
 void ExpectEveryPageRightOrNamed(const std::string& name, const fs::path& input,
-                                 const std::optional<fs::path>& truth, const fs::path& work) {
+                                 const std::optional<fs::path>& truth, const fs::path& work,
+                                 bool delivered = false) {
   const PipelineReport report = RunPipeline(input, truth, kQuality, work);
   std::cout << "pipeline " << name << ": " << report.Summary() << "\n";
   RunTotals().pages.insert(RunTotals().pages.end(), report.pages.begin(), report.pages.end());
   EXPECT_EQ(report.Count(Outcome::kMismatch), 0) << report.Summary();
   EXPECT_EQ(report.Count(Outcome::kVanished), 0) << report.Summary();
+  if (delivered) {
+    EXPECT_EQ(report.Count(Outcome::kMatched), static_cast<int>(report.pages.size()))
+        << report.Summary();
+  }
 }
 
 // ---- libtiff's test images, and the fuzz target's finds ----
@@ -132,6 +139,10 @@ struct Variant {
   // The pages as made, when the damage left every pixel byte in place: their libtiff decode is
   // then a reference too (libtiff itself may not read the damaged page right).
   std::vector<PageRecipe> truth = {};
+  // Every page must be delivered (libtiff reads each exactly), none named.
+  bool delivered = false;
+  // libtiff 4.5 cannot read the damage in a BigTIFF directory: classic forms only.
+  bool classic_only = false;
 };
 
 void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.name; }
@@ -290,6 +301,66 @@ std::vector<Variant> LayoutVariants() {
   return v;
 }
 
+// Damage to the pixel data, and byte counts libtiff reads through.
+std::vector<Variant> DataVariants() {
+  std::vector<Variant> v;
+  const std::vector<std::pair<std::string, PageRecipe>> kinds = {
+      {"g4", Rows(Bilevel(COMPRESSION_CCITTFAX4, 48, 64), 16)},
+      {"jpeg", Rows(Rgb8(COMPRESSION_JPEG, 48, 64), 16)},
+      {"lzw", Rows(Gray8(COMPRESSION_LZW, 48, 64), 16)},
+      {"deflate", Rows(Rgb8(COMPRESSION_ADOBE_DEFLATE, 48, 64), 16)},
+  };
+  // Page 2's last strip moved to the end of the file and cut there to its first half, its byte
+  // count still stating the whole: an interrupted copy. Its rows are not there to show.
+  const auto cut_last_strip = [](TiffEditor& e) {
+    const uint64_t last = e.Count(1, TIFFTAG_STRIPOFFSETS) - 1;
+    const auto offset = e.Get(1, TIFFTAG_STRIPOFFSETS, last);
+    const auto count = e.Get(1, TIFFTAG_STRIPBYTECOUNTS, last);
+    if (!offset || !count) return false;
+    const uint64_t moved = e.AppendCopy(*offset, *count / 2);
+    return moved != 0 && e.Set(1, TIFFTAG_STRIPOFFSETS, last, moved);
+  };
+  // One byte inverted in the middle of page 2's first strip.
+  const auto flip_byte = [](TiffEditor& e) {
+    const auto offset = e.Get(1, TIFFTAG_STRIPOFFSETS, 0);
+    const auto count = e.Get(1, TIFFTAG_STRIPBYTECOUNTS, 0);
+    return offset && count && *count > 8 && e.Flip(*offset + *count / 2);
+  };
+  for (const auto& [name, recipe] : kinds) {
+    v.push_back({"cut_last_strip_" + name, {Rgb8(COMPRESSION_LZW), recipe}});
+    v.back().damage = cut_last_strip;
+    v.push_back({"flipped_byte_" + name, {Rgb8(COMPRESSION_LZW), recipe}});
+    v.back().damage = flip_byte;
+  }
+  // A lone compressed strip whose byte count is 0: libtiff estimates it and reads the page.
+  for (const auto& [name, recipe] : kinds) {
+    v.push_back({"zero_byte_count_one_strip_" + name, {Rows(recipe, 64), Gray8(COMPRESSION_NONE)}});
+    v.back().damage = [](TiffEditor& e) { return e.Set(0, TIFFTAG_STRIPBYTECOUNTS, 0, 0); };
+    v.back().truth = v.back().pages;
+    v.back().delivered = true;
+  }
+  // A table entry that claims 7175 values for the page's few, its values intact: libtiff reads
+  // those the page needs.
+  const auto oversize = [](uint16_t tag) {
+    return [tag](TiffEditor& e) { return e.SetCount(0, tag, 7175); };
+  };
+  PageRecipe tiled = Rgb8(COMPRESSION_LZW, 48, 64);
+  tiled.tile_side = 16;
+  const std::vector<std::tuple<std::string, PageRecipe, uint16_t, bool>> oversized = {
+      {"byte_counts_entry_oversized", kinds[3].second, TIFFTAG_STRIPBYTECOUNTS, true},
+      {"offsets_entry_oversized", kinds[3].second, TIFFTAG_STRIPOFFSETS, false},
+      {"tile_byte_counts_entry_oversized", tiled, TIFFTAG_TILEBYTECOUNTS, true},
+  };
+  for (const auto& [name, recipe, tag, classic_only] : oversized) {
+    v.push_back({name, {recipe, Rgb8(COMPRESSION_NONE)}});
+    v.back().damage = oversize(tag);
+    v.back().truth = v.back().pages;
+    v.back().delivered = true;
+    v.back().classic_only = classic_only;
+  }
+  return v;
+}
+
 std::vector<Variant> Variants() {
   std::vector<Variant> v;
   for (const PageKind& kind : PageKinds()) v.push_back({"kind_" + kind.name, {kind.recipe}});
@@ -297,8 +368,11 @@ std::vector<Variant> Variants() {
   const std::vector<std::pair<std::string, const char*>> forms = {
       {"le", "w"}, {"be", "wb"}, {"bigtiff_le", "w8"}, {"bigtiff_be", "wb8"}};
   for (const auto& [suffix, mode] : forms) v.push_back({"mixed_pages_" + suffix, Mixed(), mode});
-  for (const Variant& layout : LayoutVariants()) {
+  std::vector<Variant> damaged = LayoutVariants();
+  for (const Variant& data : DataVariants()) damaged.push_back(data);
+  for (const Variant& layout : damaged) {
     for (const auto& [suffix, mode] : {forms[0], forms[3]}) {
+      if (layout.classic_only && suffix != "le") continue;
       Variant form = layout;
       form.name += "_" + suffix;
       form.mode = mode;
@@ -327,7 +401,7 @@ TEST_P(GeneratedInputTest, EveryPageRightOrNamed) {
     truth = folder / "truth.tif";
     ASSERT_TRUE(WriteTiff(*truth, variant.truth, &error, variant.mode)) << error;
   }
-  ExpectEveryPageRightOrNamed(variant.name, input, truth, folder / "work");
+  ExpectEveryPageRightOrNamed(variant.name, input, truth, folder / "work", variant.delivered);
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, GeneratedInputTest, ::testing::ValuesIn(Variants()),

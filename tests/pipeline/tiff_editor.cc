@@ -115,4 +115,39 @@ bool TiffEditor::SetNext(int dir, uint64_t offset) {
   return true;
 }
 
+bool TiffEditor::SetCount(int dir, uint16_t tag, uint64_t count) {
+  const std::optional<Entry> entry = Find(dir, tag);
+  const uint64_t entries =
+      dir >= 0 && static_cast<size_t>(dir) < Directories().size() ? Directories()[dir] : 0;
+  if (!entry || entries == 0) return false;
+  const int count_width = big_tiff_ ? 8 : 2;
+  const int entry_width = big_tiff_ ? 20 : 12;
+  const int inline_width = big_tiff_ ? 8 : 4;
+  const uint64_t field = entries + count_width;
+  for (uint64_t i = 0; i < Read(entries, count_width); ++i) {
+    const uint64_t at = field + i * entry_width;
+    if (Read(at, 2) != tag) continue;
+    if (entry->values == at + 4 + inline_width) return false;  // held in the entry
+    Write(at + 4, inline_width, count);
+    return true;
+  }
+  return false;
+}
+
+uint64_t TiffEditor::AppendCopy(uint64_t from, uint64_t size) {
+  if (from > bytes_.size() || size > bytes_.size() - from) return 0;
+  const uint64_t at = bytes_.size();
+  // Copied first: inserting a range of the vector itself may read it after it moved.
+  const std::vector<uint8_t> copy(bytes_.begin() + static_cast<ptrdiff_t>(from),
+                                  bytes_.begin() + static_cast<ptrdiff_t>(from + size));
+  bytes_.insert(bytes_.end(), copy.begin(), copy.end());
+  return at;
+}
+
+bool TiffEditor::Flip(uint64_t at, uint8_t mask) {
+  if (at >= bytes_.size()) return false;
+  bytes_[at] ^= mask;
+  return true;
+}
+
 }  // namespace halcyra::pipeline::testing

@@ -24,6 +24,14 @@ class TiffEditor {
   bool Set(int dir, uint16_t tag, uint64_t index, uint64_t value);
   // Points the next-directory field of `dir` at `offset`.
   bool SetNext(int dir, uint64_t offset);
+  // Sets the count of `tag`'s entry alone, its values staying where they are (false when absent
+  // or when its values are held in the entry).
+  bool SetCount(int dir, uint16_t tag, uint64_t count);
+  // Appends a copy of `size` bytes from `from` to the end of the file; returns where it begins
+  // (0 when they are not all in the file).
+  uint64_t AppendCopy(uint64_t from, uint64_t size);
+  // Inverts the bits of `mask` in the byte at `at` (false when outside the file).
+  bool Flip(uint64_t at, uint8_t mask = 0xFF);
   // The file's size.
   uint64_t size() const { return bytes_.size(); }
 

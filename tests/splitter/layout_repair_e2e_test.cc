@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -54,8 +55,7 @@ class RawTiff {
     const size_t entry = Entry(directory, tag);
     const uint64_t count = Get(entry + 4, CountSize());
     const int size = TypeSize(static_cast<uint16_t>(Get(entry + 2, 2)));
-    uint64_t at = entry + 4 + CountSize();
-    if (count * size > static_cast<uint64_t>(CountSize())) at = Get(at, CountSize());
+    const uint64_t at = ValuesAt(entry);
     std::vector<uint64_t> values;
     for (uint64_t i = 0; i < count; ++i) values.push_back(Get(at + i * size, size));
     return values;
@@ -84,8 +84,37 @@ class RawTiff {
     for (size_t i = 0; i < values.size(); ++i) Put(at + i * size, size, values[i]);
   }
 
+  // Value `index` of `tag`, rewritten where the values are.
+  void SetInPlace(int directory, uint16_t tag, size_t index, uint64_t value) {
+    const size_t entry = Entry(directory, tag);
+    Put(ValuesAt(entry) + index * TypeSize(static_cast<uint16_t>(Get(entry + 2, 2))),
+        TypeSize(static_cast<uint16_t>(Get(entry + 2, 2))), value);
+  }
+
+  // The count of `tag`'s entry alone; its values stay as they are (they must be out of line).
+  void SetCount(int directory, uint16_t tag, uint64_t count) {
+    Put(Entry(directory, tag) + 4, CountSize(), count);
+  }
+
+  // Appends a copy of `size` bytes from `from` to the file; returns where the copy begins.
+  uint64_t AppendCopy(uint64_t from, uint64_t size) {
+    const uint64_t at = bytes_.size();
+    // Copied first: inserting a range of the vector itself may read it after it moved.
+    const std::vector<uint8_t> copy(bytes_.begin() + static_cast<ptrdiff_t>(from),
+                                    bytes_.begin() + static_cast<ptrdiff_t>(from + size));
+    bytes_.insert(bytes_.end(), copy.begin(), copy.end());
+    return at;
+  }
+
  private:
   int CountSize() const { return big_tiff_ ? 8 : 4; }
+  // Where the values of the entry at `entry` are: in it, or where it points.
+  uint64_t ValuesAt(size_t entry) const {
+    const uint64_t count = Get(entry + 4, CountSize());
+    const int size = TypeSize(static_cast<uint16_t>(Get(entry + 2, 2)));
+    const uint64_t at = entry + 4 + CountSize();
+    return count * size > static_cast<uint64_t>(CountSize()) ? Get(at, CountSize()) : at;
+  }
   static int TypeSize(uint16_t type) {
     return type == TIFF_SHORT ? 2 : type == TIFF_LONG8 ? 8 : type == TIFF_BYTE ? 1 : 4;
   }
@@ -281,6 +310,22 @@ Damage OverstateLastByteCount() {
   };
 }
 
+// The last strip moved to the end of the file and cut there to its first half, its byte count
+// still stating the whole: a file cut short by an interrupted copy.
+Damage CutLastStrip() {
+  return [](RawTiff& tiff, int d) {
+    const std::vector<uint64_t> offsets = tiff.Values(d, TIFFTAG_STRIPOFFSETS);
+    const std::vector<uint64_t> counts = tiff.Values(d, TIFFTAG_STRIPBYTECOUNTS);
+    const uint64_t moved = tiff.AppendCopy(offsets.back(), counts.back() / 2);
+    tiff.SetInPlace(d, TIFFTAG_STRIPOFFSETS, offsets.size() - 1, moved);
+  };
+}
+
+// The entry of `tag` claims 7175 values where the page has a few; the values are intact.
+Damage OversizeCount(uint16_t tag) {
+  return [tag](RawTiff& tiff, int d) { tiff.SetCount(d, tag, 7175); };
+}
+
 // The second plane's strips: no offset, no bytes.
 Damage EmptySecondPlane() {
   return [](RawTiff& tiff, int d) {
@@ -302,6 +347,8 @@ struct LayoutCase {
   Damage damage;
   // Empty: the page is repaired; else a part of the reason both tools give.
   std::string refusal;
+  // libtiff 4.5 itself cannot read this damage in a BigTIFF directory.
+  bool classic_only = false;
 };
 
 struct Form {
@@ -361,11 +408,43 @@ std::vector<LayoutCase> Cases() {
       {"last_byte_count_overstated_deflate", [] { return Color(COMPRESSION_ADOBE_DEFLATE, 25); },
        OverstateLastByteCount(), ""},
       {"unused_plane_without_bytes", GrayWithExtraPlane, EmptySecondPlane(), ""},
+      // Overstated byte counts on compressed data that is whole: the data ends before the file.
+      {"last_byte_count_overstated_g4", [] { return Bilevel(COMPRESSION_CCITTFAX4, 25); },
+       OverstateLastByteCount(), ""},
+      {"last_byte_count_overstated_jpeg", [] { return Color(COMPRESSION_JPEG, 32); },
+       OverstateLastByteCount(), ""},
+      // A lone compressed strip with a byte count of 0: libtiff estimates it.
+      {"zero_byte_count_one_strip_lzw", [] { return Color(COMPRESSION_LZW, 100); },
+       SetByteCount(0, 0), ""},
+      {"zero_byte_count_one_strip_g4", [] { return Bilevel(COMPRESSION_CCITTFAX4, 100); },
+       SetByteCount(0, 0), ""},
+      {"zero_byte_count_one_strip_jpeg", [] { return Color(COMPRESSION_JPEG, 100); },
+       SetByteCount(0, 0), ""},
+      // A table entry longer than the strips or tiles, its values intact: libtiff reads what the
+      // page needs.
+      {"byte_counts_entry_oversized", [] { return Color(COMPRESSION_ADOBE_DEFLATE, 25); },
+       OversizeCount(TIFFTAG_STRIPBYTECOUNTS), "", true},
+      {"offsets_entry_oversized", [] { return Color(COMPRESSION_ADOBE_DEFLATE, 25); },
+       OversizeCount(TIFFTAG_STRIPOFFSETS), ""},
+      {"tile_byte_counts_entry_oversized",
+       [] {
+         PageRecipe recipe = Color(COMPRESSION_LZW, 100);
+         recipe.tile_side = 16;
+         return recipe;
+       },
+       OversizeCount(TIFFTAG_TILEBYTECOUNTS), ""},
       // Beyond repair.
       {"image_length_larger_than_data", [] { return GrayRamp(COMPRESSION_NONE, 100); },
        SetTag(TIFFTAG_IMAGELENGTH, 150), "strip"},
       {"planar_on_one_contiguous_strip", [] { return Color(COMPRESSION_NONE, 100); },
        SetTag(TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE), "strips"},
+      // The last strip cut short by the end of the file: its rows are not there to show.
+      {"last_strip_cut_g4", [] { return Bilevel(COMPRESSION_CCITTFAX4, 25); }, CutLastStrip(),
+       "the page's data is damaged: strip 3 is cut short by the end of the file"},
+      {"last_strip_cut_jpeg", [] { return Color(COMPRESSION_JPEG, 32); }, CutLastStrip(),
+       "the page's data is damaged: strip 3 is cut short by the end of the file"},
+      {"last_strip_cut_lzw", [] { return GrayRamp(COMPRESSION_LZW, 25); }, CutLastStrip(),
+       "the page's data is damaged: strip 3 is cut short by the end of the file"},
   };
 }
 
@@ -376,6 +455,9 @@ TEST_P(LayoutRepair, SplitAndConvertGivesThePictureOrNamesThePage) {
   const Form& form = std::get<1>(GetParam());
   const PageRecipe page = c.page();
   if (!TIFFIsCODECConfigured(page.compression)) GTEST_SKIP() << "libtiff lacks this codec";
+  if (c.classic_only && std::strchr(form.mode, '8') != nullptr) {
+    GTEST_SKIP() << "libtiff cannot read this damage in BigTIFF";
+  }
   TempFolder folder;
   const fs::path clean = folder / "clean.tif";
   const fs::path input = folder / "input.tif";
@@ -439,6 +521,33 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
       return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
     });
+
+// The first of three pages holds its only strip with a byte count of 0: its page file gets that
+// strip's data, not the rest of the file (the other pages' data and directories) behind it.
+TEST(LayoutRepairEstimate, LoneStripWithoutByteCountIsCopiedWithoutTheRestOfTheFile) {
+  TempFolder folder;
+  const fs::path clean = folder / "clean.tif";
+  const fs::path input = folder / "input.tif";
+  std::string error;
+  ASSERT_TRUE(WriteTiff(
+      clean,
+      {Color(COMPRESSION_LZW, 100), Color(COMPRESSION_NONE, 100), Color(COMPRESSION_NONE, 100)},
+      &error, "wl"))
+      << error;
+  RawTiff tiff(ReadBytes(clean));
+  const uint64_t stored = tiff.Values(0, TIFFTAG_STRIPBYTECOUNTS).at(0);
+  SetByteCount(0, 0)(tiff, 0);
+  WriteBytes(input, tiff.bytes());
+
+  const ProgramResult split = RunSplitter(input, (folder / "p").string());
+  ASSERT_EQ(split.exit_code, 0) << split.stderr_text;
+  const std::vector<std::vector<uint8_t>> strips = RawStrips(folder / "p1.tif");
+  ASSERT_EQ(strips.size(), 1u);
+  // Up to the page's directory, which libtiff may start a byte later, on a word boundary.
+  EXPECT_GE(strips[0].size(), stored);
+  EXPECT_LE(strips[0].size(), stored + 1);
+  EXPECT_LT(fs::file_size(folder / "p1.tif"), fs::file_size(input) / 2);
+}
 
 }  // namespace
 }  // namespace halcyra::splitter::testing

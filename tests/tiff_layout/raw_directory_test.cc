@@ -121,5 +121,47 @@ TEST(RawDirectory, ValuesOutsideTheFileOrOfOtherTypesAreNotRead) {
   EXPECT_FALSE(RawDirectory(short_source, file.header, 8).Has(TIFFTAG_STRIPOFFSETS));
 }
 
+// An entry whose count is larger than its values (a damaged count, 7175 for 4 strips): the
+// values the page needs are still read, as libtiff reads them, though the rest lie outside.
+TEST(RawDirectory, LeadingValuesOfAnOversizedEntryAreRead) {
+  for (bool big_endian : {false, true}) {
+    for (bool big_tiff : {false, true}) {
+      SCOPED_TRACE(std::string(big_endian ? "MM" : "II") + (big_tiff ? " BigTIFF" : ""));
+      const std::vector<uint64_t> values = {300, 4000, 70000, 12};
+      OneEntryFile file(big_endian, big_tiff, TIFFTAG_STRIPBYTECOUNTS,
+                        big_tiff ? TIFF_LONG8 : TIFF_LONG, values);
+      // The entry's count field: after the entry count, the tag and the type.
+      const size_t count_field = file.header.HeaderSize() + file.header.CountSize() + 4;
+      file.Write(count_field, file.header.OffsetSize(), 7175);
+      const MemorySource source(file.bytes);
+      const RawDirectory raw(source, file.header, file.header.first_directory);
+      EXPECT_EQ(raw.Count(TIFFTAG_STRIPBYTECOUNTS), 7175u);
+      EXPECT_TRUE(raw.Integers(TIFFTAG_STRIPBYTECOUNTS, 1 << 24).empty());
+      EXPECT_EQ(raw.Leading(TIFFTAG_STRIPBYTECOUNTS, 4), values);
+      EXPECT_EQ(raw.Leading(TIFFTAG_STRIPBYTECOUNTS, 2),
+                std::vector<uint64_t>(values.begin(), values.begin() + 2));
+      // More than the file holds, or more than the entry has: none.
+      EXPECT_TRUE(raw.Leading(TIFFTAG_STRIPBYTECOUNTS, 7000).empty());
+      EXPECT_TRUE(raw.Leading(TIFFTAG_STRIPBYTECOUNTS, 7176).empty());
+      EXPECT_TRUE(raw.Leading(TIFFTAG_STRIPOFFSETS, 1).empty());
+    }
+  }
+}
+
+// The landmarks after a strip: the directory, then the values it keeps out of line.
+TEST(RawDirectory, NextLandmarkIsTheDirectoryOrValuesItPointsAt) {
+  const OneEntryFile file(false, false, TIFFTAG_STRIPOFFSETS, TIFF_LONG, {1, 2, 3});
+  const MemorySource source(file.bytes);
+  const RawDirectory raw(source, file.header, 8);
+  const uint64_t values = 8 + 2 + 12 + 4;  // right after the directory
+  EXPECT_EQ(raw.NextLandmark(0), 8u);
+  EXPECT_EQ(raw.NextLandmark(8), values);
+  EXPECT_EQ(raw.NextLandmark(values), UINT64_MAX);
+  // Inline values point nowhere.
+  const OneEntryFile small(false, false, TIFFTAG_STRIPOFFSETS, TIFF_LONG, {1});
+  const MemorySource small_source(small.bytes);
+  EXPECT_EQ(RawDirectory(small_source, small.header, 8).NextLandmark(8), UINT64_MAX);
+}
+
 }  // namespace
 }  // namespace halcyra::tiff_layout

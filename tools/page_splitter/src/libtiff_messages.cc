@@ -7,8 +7,12 @@
 namespace halcyra::splitter {
 namespace {
 
-void Remember(std::string* slot, const char* module, const char* fmt, va_list ap) {
-  if (!slot->empty()) return;
+// libtiff's message, after the name of the part of libtiff that gave it. Some messages name the
+// file's path there instead, which the line that tells of them names already.
+std::string Format(TIFF* tif, const char* module, const char* fmt, va_list ap) {
+  if (tif != nullptr && module != nullptr && std::strcmp(module, TIFFFileName(tif)) == 0) {
+    module = nullptr;
+  }
   char text[512];
   std::vsnprintf(text, sizeof text, fmt, ap);
   std::string message = text;
@@ -18,20 +22,30 @@ void Remember(std::string* slot, const char* module, const char* fmt, va_list ap
   for (char& c : message) {
     if (c == '\n' || c == '\r') c = ' ';
   }
-  *slot = message;
+  return message;
+}
+
+void Remember(std::string* slot, const std::string& message) {
+  if (slot->empty()) *slot = message;
 }
 
 }  // namespace
 
-int LibtiffMessages::OnError(TIFF*, void* user_data, const char* module, const char* fmt,
+int LibtiffMessages::OnError(TIFF* tif, void* user_data, const char* module, const char* fmt,
                              va_list ap) {
-  Remember(&static_cast<LibtiffMessages*>(user_data)->first_error_, module, fmt, ap);
+  auto* messages = static_cast<LibtiffMessages*>(user_data);
+  const std::string message = Format(tif, module, fmt, ap);
+  Remember(&messages->first_error_, message);
+  messages->damage_.Hear(true, message);
   return 1;
 }
 
-int LibtiffMessages::OnWarning(TIFF*, void* user_data, const char* module, const char* fmt,
+int LibtiffMessages::OnWarning(TIFF* tif, void* user_data, const char* module, const char* fmt,
                                va_list ap) {
-  Remember(&static_cast<LibtiffMessages*>(user_data)->first_warning_, module, fmt, ap);
+  auto* messages = static_cast<LibtiffMessages*>(user_data);
+  const std::string message = Format(tif, module, fmt, ap);
+  Remember(&messages->first_warning_, message);
+  messages->damage_.Hear(false, message);
   return 1;
 }
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tiff_layout/data_damage.h"
+
 namespace halcyra::splitter {
 
 // libtiff's messages about one open file, kept instead of printed: the program only ever says
@@ -18,6 +20,8 @@ class LibtiffMessages {
   // The first error since Clear, else the first warning, else `fallback`; one line.
   std::string Reason(const std::string& fallback) const;
   bool HasError() const { return !first_error_.empty(); }
+  // Hears every message too, for the complaints of damaged data while pixels are decoded.
+  tiff_layout::DamageWatch* damage_watch() { return &damage_; }
 
  private:
   static int OnError(TIFF*, void* user_data, const char* module, const char* fmt, va_list ap);
@@ -25,6 +29,7 @@ class LibtiffMessages {
 
   std::string first_error_;
   std::string first_warning_;
+  tiff_layout::DamageWatch damage_;
 };
 
 // Largest single allocation libtiff may make for us; a page that needs more is refused.

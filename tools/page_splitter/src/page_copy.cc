@@ -68,8 +68,9 @@ tiff_layout::PageLayout ResolvePageLayout(const InputPage& in) {
   const tiff_layout::LibtiffByteSource bytes(in.tif, in.file_size);
   const tiff_layout::RawDirectory raw(bytes, in.tif);
   try {
-    tiff_layout::PageLayout layout =
-        tiff_layout::ResolveLayout(raw, tiff_layout::GeometryOf(in.tif, raw, bytes), in.file_size);
+    tiff_layout::PageLayout layout = tiff_layout::ResolveLayout(
+        raw, tiff_layout::GeometryOf(in.tif, raw, bytes, in.messages->damage_watch()),
+        in.file_size);
     // Decoding a strip to see its height may make libtiff complain; that explains no later
     // failure.
     in.messages->Clear();

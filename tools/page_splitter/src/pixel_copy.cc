@@ -6,6 +6,7 @@
 
 #include "split_error.h"
 #include "tiff_layout/byte_source.h"
+#include "tiff_layout/data_damage.h"
 
 namespace halcyra::splitter {
 namespace {
@@ -142,7 +143,7 @@ void CopyRawData(TIFF* in, const tiff_layout::PageLayout& layout, uint64_t file_
   }
 }
 
-void CopyDecodedData(TIFF* in, const LibtiffMessages& in_messages, PageOutput* out) {
+void CopyDecodedData(TIFF* in, LibtiffMessages& in_messages, PageOutput* out) {
   RgbaReader reader(in, in_messages);
   TIFFRGBAImage* image = reader.image();
   const uint32_t width = image->width;
@@ -175,9 +176,17 @@ void CopyDecodedData(TIFF* in, const LibtiffMessages& in_messages, PageOutput* o
     const uint32_t rows = std::min(band, height - y);
     image->row_offset = static_cast<int>(y);
     image->col_offset = 0;
-    if (!TIFFRGBAImageGet(image, raster.data(), width, rows)) {
-      FailInput(in_messages,
-                "cannot decode rows " + std::to_string(y) + " to " + std::to_string(y + rows - 1));
+    {
+      // The reader goes on past a strip that fails to decode: only libtiff's messages tell.
+      const tiff_layout::DamageWatch::Scope decoding(in_messages.damage_watch());
+      const bool decoded = TIFFRGBAImageGet(image, raster.data(), width, rows) != 0;
+      if (!decoding.damage().empty()) {
+        throw SplitError(tiff_layout::DamagedDataReason(decoding.damage()));
+      }
+      if (!decoded) {
+        FailInput(in_messages, "cannot decode rows " + std::to_string(y) + " to " +
+                                   std::to_string(y + rows - 1));
+      }
     }
     const size_t pixels = size_t{width} * rows;
     for (size_t i = 0; i < pixels; ++i) {

@@ -21,7 +21,8 @@ void CopyRawData(TIFF* in, const tiff_layout::PageLayout& layout, uint64_t file_
 // Decodes the page with libtiff's RGBA reader, a band of rows at a time, and writes it as 8-bit
 // RGB (RGBA when the page has alpha) with lossless Deflate, keeping the stored row order (the
 // orientation tag is carried over, not applied). For pages whose compression libtiff can read
-// but not write (old-style JPEG). Sets the layout tags itself. Throws SplitError.
-void CopyDecodedData(TIFF* in, const LibtiffMessages& in_messages, PageOutput* out);
+// but not write (old-style JPEG). Sets the layout tags itself. Throws SplitError, also when
+// libtiff tells of damaged data while it decodes (`in_messages` hears it).
+void CopyDecodedData(TIFF* in, LibtiffMessages& in_messages, PageOutput* out);
 
 }  // namespace halcyra::splitter

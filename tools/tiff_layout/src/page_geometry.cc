@@ -9,28 +9,30 @@ namespace {
 // Largest strip decoded to find its height.
 constexpr uint64_t kMaxProbeBytes = uint64_t{256} << 20;
 
-// Decodes the data twice, into buffers filled with different values: the last row was written
-// by the decoder exactly when both runs agree on it.
-bool DecodesRows(TIFF* tif, const ByteSource& file, uint64_t offset, uint64_t bytes,
-                 uint32_t rows) {
-  const uint64_t row_bytes = TIFFScanlineSize64(tif);
+// Decodes the data as libtiff's strip or tile `chunk` twice, into buffers filled with different
+// values: the last row was written by the decoder exactly when both runs agree on it. With a
+// `watch`, a complaint of damaged data meanwhile fails the test too.
+bool DecodesRows(TIFF* tif, const ByteSource& file, DamageWatch* watch, uint64_t offset,
+                 uint64_t bytes, uint32_t chunk, uint32_t rows) {
+  const uint64_t row_bytes = TIFFIsTiled(tif) ? TIFFTileRowSize64(tif) : TIFFScanlineSize64(tif);
   if (rows == 0 || row_bytes == 0 || bytes == 0 || bytes > kMaxProbeBytes ||
       row_bytes * rows > kMaxProbeBytes) {
     return false;
   }
   std::vector<uint8_t> raw(bytes);
   if (!file.Read(offset, raw.data(), raw.size())) return false;
+  const DamageWatch::Scope decoding(watch);
   std::vector<uint8_t> last_rows[2];
   std::vector<uint8_t> out(row_bytes * rows);
   for (int run = 0; run < 2; ++run) {
     std::fill(out.begin(), out.end(), run == 0 ? 0x00 : 0xFF);
-    if (!TIFFReadFromUserBuffer(tif, 0, raw.data(), static_cast<tmsize_t>(raw.size()), out.data(),
-                                static_cast<tmsize_t>(out.size()))) {
+    if (!TIFFReadFromUserBuffer(tif, chunk, raw.data(), static_cast<tmsize_t>(raw.size()),
+                                out.data(), static_cast<tmsize_t>(out.size()))) {
       return false;
     }
     last_rows[run].assign(out.end() - static_cast<ptrdiff_t>(row_bytes), out.end());
   }
-  return last_rows[0] == last_rows[1];
+  return last_rows[0] == last_rows[1] && decoding.damage().empty();
 }
 
 }  // namespace
@@ -78,7 +80,8 @@ uint16_t SamplesInUse(TIFF* tif, const RawDirectory& raw) {
   return static_cast<uint16_t>(std::min<int>(samples, color + (alpha ? 1 : 0)));
 }
 
-PageGeometry GeometryOf(TIFF* tif, const RawDirectory& raw, const ByteSource& file) {
+PageGeometry GeometryOf(TIFF* tif, const RawDirectory& raw, const ByteSource& file,
+                        DamageWatch* watch) {
   PageGeometry geometry;
   uint16_t samples = 1;
   uint16_t planar = PLANARCONFIG_CONTIG;
@@ -97,8 +100,19 @@ PageGeometry GeometryOf(TIFF* tif, const RawDirectory& raw, const ByteSource& fi
   }
   geometry.strip_bytes = [tif](uint32_t rows) { return TIFFVStripSize64(tif, rows); };
   geometry.decodes_rows = [tif, &file](uint64_t offset, uint64_t bytes, uint32_t rows) {
-    return DecodesRows(tif, file, offset, bytes, rows);
+    return DecodesRows(tif, file, nullptr, offset, bytes, 0, rows);
   };
+  geometry.decodes_whole = [tif, &file, watch](uint64_t offset, uint64_t bytes, uint32_t chunk,
+                                               uint32_t rows) {
+    uint32_t tile_rows = 0;
+    if (TIFFIsTiled(tif)) rows = TIFFGetField(tif, TIFFTAG_TILELENGTH, &tile_rows) ? tile_rows : 0;
+    const uint32_t chunks = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    return chunk < chunks && DecodesRows(tif, file, watch, offset, bytes, chunk, rows);
+  };
+  uint32_t rows_per_strip = 0;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+  geometry.libtiff_rows_per_strip =
+      rows_per_strip == 0 ? geometry.height : std::min(rows_per_strip, geometry.height);
   geometry.fax = compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTRLEW ||
                  compression == COMPRESSION_CCITTFAX3 || compression == COMPRESSION_CCITTFAX4;
   return geometry;

@@ -18,6 +18,11 @@ int TypeSize(uint16_t type) {
   }
 }
 
+bool IsDirectoryPointer(uint16_t tag, uint16_t type) {
+  return type == TIFF_IFD || type == TIFF_IFD8 || tag == TIFFTAG_EXIFIFD || tag == TIFFTAG_GPSIFD ||
+         tag == TIFFTAG_SUBIFD || tag == TIFFTAG_INTEROPERABILITYIFD;
+}
+
 // More entries than this in one directory means it is not one.
 constexpr uint64_t kMaxEntries = 4096;
 
@@ -36,6 +41,7 @@ RawDirectory::RawDirectory(const ByteSource& file, TIFF* tif) : file_(file) {
 }
 
 void RawDirectory::ReadEntries(uint64_t offset) {
+  directory_offset_ = offset;
   const int count_size = header_.CountSize();
   const int entry_size = header_.EntrySize();
   uint8_t head[8] = {};
@@ -64,24 +70,53 @@ uint64_t RawDirectory::Count(uint16_t tag) const {
 std::vector<uint64_t> RawDirectory::Integers(uint16_t tag, uint64_t limit) const {
   const Entry* entry = Find(tag);
   if (entry == nullptr || entry->count > limit) return {};
-  const int size = TypeSize(entry->type);
+  return Values(*entry, entry->count);
+}
+
+std::vector<uint64_t> RawDirectory::Leading(uint16_t tag, uint64_t count) const {
+  const Entry* entry = Find(tag);
+  if (entry == nullptr || entry->count < count) return {};
+  return Values(*entry, count);
+}
+
+std::vector<uint64_t> RawDirectory::Values(const Entry& entry, uint64_t count) const {
+  const int size = TypeSize(entry.type);
   if (size == 0) return {};
-  const uint64_t total = entry->count * size;
   const int inline_size = header_.OffsetSize();
-  uint64_t offset = entry->field_offset;
-  if (total > static_cast<uint64_t>(inline_size)) {
+  uint64_t offset = entry.field_offset;
+  // Compared by division: a damaged count may be near 2^64.
+  if (entry.count > static_cast<uint64_t>(inline_size / size)) {
     uint8_t field[8] = {};
     if (!file_.Read(offset, field, inline_size)) return {};
     offset = DecodeUnsigned(field, inline_size, header_.big_endian);
   }
-  if (offset > file_.Size() || total > file_.Size() - offset) return {};
+  if (offset > file_.Size() || count > (file_.Size() - offset) / size) return {};
+  const uint64_t total = count * size;
   std::vector<uint8_t> bytes(total);
   if (!file_.Read(offset, bytes.data(), bytes.size())) return {};
-  std::vector<uint64_t> values(entry->count);
-  for (uint64_t i = 0; i < entry->count; ++i) {
+  std::vector<uint64_t> values(count);
+  for (uint64_t i = 0; i < count; ++i) {
     values[i] = DecodeUnsigned(&bytes[i * size], size, header_.big_endian);
   }
   return values;
+}
+
+uint64_t RawDirectory::NextLandmark(uint64_t offset) const {
+  uint64_t next = UINT64_MAX;
+  const auto consider = [&next, offset](uint64_t at) {
+    if (at > offset && at < next) next = at;
+  };
+  consider(directory_offset_);
+  for (const Entry& entry : entries_) {
+    const uint64_t size = TIFFDataWidth(static_cast<TIFFDataType>(entry.type));
+    // Values out of line, or a sub-directory the entry points at.
+    const bool points = entry.count == 1 && IsDirectoryPointer(entry.tag, entry.type);
+    if (size == 0 || (entry.count <= header_.OffsetSize() / size && !points)) continue;
+    uint8_t field[8] = {};
+    if (!file_.Read(entry.field_offset, field, header_.OffsetSize())) continue;
+    consider(DecodeUnsigned(field, header_.OffsetSize(), header_.big_endian));
+  }
+  return next;
 }
 
 const RawDirectory::Entry* RawDirectory::Find(uint16_t tag) const {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "tiff_layout/data_damage.h"
+
 namespace halcyra::tiff_layout {
 namespace {
 
@@ -117,6 +119,49 @@ uint32_t RealRowsPerStrip(const std::vector<uint64_t>& offsets, const std::vecto
   return static_cast<uint32_t>(rows);
 }
 
+// The entries of the strip or tile table `tag` (`what` names it): all of them, or, when it holds
+// more than the `needed` the page calls for and cannot be read whole (the surplus may lie outside
+// the file), the first `needed`, which is all libtiff reads.
+std::vector<uint64_t> ReadTable(const RawDirectory& raw, uint16_t tag, uint64_t needed,
+                                const std::string& what, std::string* repair) {
+  const uint64_t stored = raw.Count(tag);
+  if (stored <= kMaxChunks) {
+    std::vector<uint64_t> values = raw.Integers(tag, kMaxChunks);
+    if (values.size() == stored) return values;
+  }
+  if (stored > needed && needed <= kMaxChunks) {
+    std::vector<uint64_t> values = raw.Leading(tag, needed);
+    if (values.size() == needed) {
+      Note(repair, "read the first " + Str(needed) + " of " + Str(stored) + " " + what);
+      return values;
+    }
+  }
+  if (stored > kMaxChunks) throw LayoutError("the page has " + Str(stored) + " " + what);
+  throw LayoutError("the page's " + what + " are unreadable");
+}
+
+// libtiff's own number for the strip of plane `plane` that holds row `row`.
+uint64_t OwnStrip(const PageGeometry& geometry, uint64_t plane, uint64_t row) {
+  const uint64_t own_rows = std::max<uint32_t>(geometry.libtiff_rows_per_strip, 1);
+  const uint64_t own_per_plane = StripsPerPlane(geometry.height, own_rows);
+  return plane * own_per_plane + std::min(row / own_rows, own_per_plane - 1);
+}
+
+// The length of a lone compressed strip at `offset` whose byte count is 0 or missing: up to the
+// next strip, the page's directory or a value it stores out of line, where that still decodes
+// whole (libtiff `own` strip, `rows` tall), else to the end of the file as libtiff reads it.
+uint64_t EstimatedBytes(const RawDirectory& raw, const PageGeometry& geometry,
+                        const std::vector<uint64_t>& offsets, uint64_t offset, uint64_t file_size,
+                        uint32_t own, uint32_t rows) {
+  const uint64_t end = NextOffsetOrEnd(offsets, offset, file_size);
+  const uint64_t landmark = std::min(end, raw.NextLandmark(offset));
+  if (landmark < end && geometry.decodes_whole &&
+      geometry.decodes_whole(offset, landmark - offset, own, rows)) {
+    return landmark - offset;
+  }
+  return end - offset;
+}
+
 }  // namespace
 
 PageLayout ResolveLayout(const RawDirectory& raw, const PageGeometry& geometry,
@@ -126,21 +171,7 @@ PageLayout ResolveLayout(const RawDirectory& raw, const PageGeometry& geometry,
   const uint16_t offsets_tag = tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS;
   const uint16_t counts_tag = tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS;
   if (geometry.height == 0 || geometry.planes == 0) throw LayoutError("the page is empty");
-  const uint64_t stored = raw.Count(offsets_tag);
-  if (stored == 0) throw LayoutError("the page has no " + kind + " offsets");
-  if (stored > kMaxChunks) throw LayoutError("the page has " + Str(stored) + " " + kind + "s");
-  std::vector<uint64_t> offsets = raw.Integers(offsets_tag, kMaxChunks);
-  if (offsets.size() != stored) throw LayoutError("the page's " + kind + " offsets are unreadable");
-  std::vector<uint64_t> counts;
-  const bool has_counts = raw.Has(counts_tag);
-  if (has_counts) {
-    counts = raw.Integers(counts_tag, kMaxChunks);
-    if (counts.size() != raw.Count(counts_tag)) {
-      throw LayoutError("the page's " + kind + " byte counts are unreadable");
-    }
-  }
-  // Missing byte counts count as 0: estimated below where that is possible.
-  counts.resize(offsets.size(), 0);
+  if (raw.Count(offsets_tag) == 0) throw LayoutError("the page has no " + kind + " offsets");
 
   PageLayout layout;
   layout.tiled = tiled;
@@ -154,6 +185,16 @@ PageLayout ResolveLayout(const RawDirectory& raw, const PageGeometry& geometry,
     expected = uint64_t{geometry.planes} * StripsPerPlane(geometry.height, stored_rows);
   }
   if (expected == 0) throw LayoutError("the page has no " + kind + "s");
+
+  std::vector<uint64_t> offsets =
+      ReadTable(raw, offsets_tag, expected, kind + " offsets", &layout.repair);
+  std::vector<uint64_t> counts;
+  const bool has_counts = raw.Has(counts_tag);
+  if (has_counts) {
+    counts = ReadTable(raw, counts_tag, offsets.size(), kind + " byte counts", &layout.repair);
+  }
+  // Missing byte counts count as 0: estimated below where that is possible.
+  counts.resize(offsets.size(), 0);
 
   if (offsets.size() > expected &&
       (SurplusIsJunk(offsets, counts, expected) ||
@@ -181,16 +222,13 @@ PageLayout ResolveLayout(const RawDirectory& raw, const PageGeometry& geometry,
   for (uint64_t i = 0; i < count; ++i) {
     const uint64_t plane = i / per_plane;
     const uint64_t index = i % per_plane;
+    // The strip's first row and rows; a tile is all libtiff's.
+    const uint64_t first_row = tiled ? 0 : index * layout.rows_per_strip;
+    const uint32_t rows = tiled ? 0
+                                : static_cast<uint32_t>(std::min<uint64_t>(
+                                      layout.rows_per_strip, geometry.height - first_row));
     uint64_t needed = 0;
-    if (!geometry.compressed) {
-      if (tiled) {
-        needed = geometry.tile_bytes;
-      } else {
-        const uint64_t first_row = index * layout.rows_per_strip;
-        needed = geometry.strip_bytes(static_cast<uint32_t>(
-            std::min<uint64_t>(layout.rows_per_strip, geometry.height - first_row)));
-      }
-    }
+    if (!geometry.compressed) needed = tiled ? geometry.tile_bytes : geometry.strip_bytes(rows);
     const auto name = [&kind, i] { return kind + " " + Str(i); };
     uint64_t offset = offsets[i];
     uint64_t bytes = counts[i];
@@ -201,20 +239,34 @@ PageLayout ResolveLayout(const RawDirectory& raw, const PageGeometry& geometry,
     if (offset == 0) throw LayoutError(name() + " has no data (offset 0)");
     if (offset >= file_size)
       throw LayoutError("truncated: " + name() + " lies past the end of the file");
+    // libtiff's own number for this strip or tile: the one it decodes that data as.
+    const uint32_t own = static_cast<uint32_t>(tiled ? i : OwnStrip(geometry, plane, first_row));
     bool estimated = false;
     if (bytes == 0 && geometry.compressed) {
-      // Some writers leave the byte counts of a one-strip page out; the data then runs to the
-      // next plane's strip or the end of the file, as libtiff estimates it.
-      if (has_counts || per_plane > 1) throw LayoutError(name() + " has no byte count");
-      bytes = NextOffsetOrEnd(offsets, offset, file_size) - offset;
-      Note(&layout.repair, "missing byte counts estimated from the offsets");
+      // Some writers leave the byte counts of a one-strip page out, or write 0: libtiff then
+      // estimates the strip as running to the end of the file.
+      if (per_plane > 1 || (has_counts && (tiled || count != 1))) {
+        throw LayoutError(name() + " has no byte count");
+      }
+      bytes = EstimatedBytes(raw, geometry, offsets, offset, file_size, own, rows);
+      Note(&layout.repair, has_counts ? "the only strip's byte count of 0 estimated"
+                                      : "missing byte counts estimated from the offsets");
     } else if (bytes == 0) {
       bytes = needed;
       estimated = true;
       Note(&layout.repair, "a byte count of 0 read as the " + kind + "'s size");
     }
     if (bytes > file_size - offset) {
-      bytes = file_size - offset;
+      const uint64_t there = file_size - offset;
+      // Cut at the end of the file, compressed data is kept only when it still decodes whole:
+      // a byte count overstated, not a file cut short.
+      if (geometry.compressed &&
+          !(geometry.decodes_whole && geometry.decodes_whole(offset, there, own, rows))) {
+        throw LayoutError(DamagedDataReason(name() + " is cut short by the end of the file (" +
+                                            Str(there) + " of its " + Str(bytes) +
+                                            " bytes are there)"));
+      }
+      bytes = there;
       estimated = true;
       Note(&layout.repair, "a byte count running past the end of the file cut at its end");
     }

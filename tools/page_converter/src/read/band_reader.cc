@@ -60,6 +60,7 @@ uint32_t BandReader::band_height(uint32_t band) const {
 }
 
 void BandReader::Read(uint32_t band) {
+  const TiffFile::Decoding decoding(file_);
   if (by_scanline_) {
     if (TIFFReadScanline(file_.tif(), planes_[0].data(), band, 0) < 0) {
       file_.Fail("cannot decode row " + std::to_string(band));
@@ -71,6 +72,7 @@ void BandReader::Read(uint32_t band) {
   } else {
     ReadStrip(band);
   }
+  decoding.Check();
 }
 
 void BandReader::ReadRealChunk(uint32_t index, uint32_t own, uint8_t* out, size_t size) {

@@ -113,7 +113,8 @@ void CheckLayout(const TiffFile& file, const tiff_layout::ByteSource& bytes,
   const TiffFile::Messages before = file.messages();
   try {
     tiff_layout::PageLayout layout = tiff_layout::ResolveLayout(
-        raw, tiff_layout::GeometryOf(file.tif(), raw, bytes), file.file_size());
+        raw, tiff_layout::GeometryOf(file.tif(), raw, bytes, file.damage_watch()),
+        file.file_size());
     file.RestoreMessages(before);
     if (!layout.repaired() || LibtiffReadsAlike(file.tif(), layout, page->height)) return;
     if (!page->tiled) page->rows_per_strip = layout.rows_per_strip;

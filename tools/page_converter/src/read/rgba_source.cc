@@ -56,9 +56,12 @@ uint32_t RgbaSource::band_height(uint32_t band) const {
 void RgbaSource::ReadBand(uint32_t band) {
   image_.row_offset = static_cast<int>(band * band_rows_);
   image_.col_offset = 0;
+  // The reader goes on past a strip that fails to decode: only libtiff's messages tell.
+  const TiffFile::Decoding decoding(file_);
   if (!TIFFRGBAImageGet(&image_, raster_.data(), page_.width, band_height(band))) {
     file_.Fail("cannot decode rows from " + std::to_string(band * band_rows_));
   }
+  decoding.Check();
 }
 
 const uint8_t* RgbaSource::Row(uint32_t row) {

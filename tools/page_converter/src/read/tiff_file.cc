@@ -14,6 +14,7 @@ namespace halcyra::converter {
 struct TiffFile::State {
   std::string first_error;
   std::string first_warning;  // only to explain a failure libtiff gave no error for
+  tiff_layout::DamageWatch damage;
   // Memory source, used by the fuzzer and unit tests.
   const uint8_t* data = nullptr;
   uint64_t size = 0;
@@ -24,23 +25,38 @@ namespace {
 
 using State = TiffFile::State;
 
-void Remember(std::string* slot, const char* module, const char* fmt, va_list ap) {
-  if (!slot->empty()) return;
+// libtiff's message, after the name of the part of libtiff that gave it. Some messages name the
+// file's path there instead, which the line that tells of them names already.
+std::string Format(TIFF* tif, const char* module, const char* fmt, va_list ap) {
+  if (tif != nullptr && module != nullptr && std::strcmp(module, TIFFFileName(tif)) == 0) {
+    module = nullptr;
+  }
   char text[512];
   std::vsnprintf(text, sizeof text, fmt, ap);
-  *slot = text;
+  std::string message = text;
   if (module != nullptr && std::strstr(text, module) == nullptr) {
-    *slot = std::string(module) + ": " + text;
+    message = std::string(module) + ": " + message;
   }
+  return message;
 }
 
-int OnError(TIFF*, void* user_data, const char* module, const char* fmt, va_list ap) {
-  Remember(&static_cast<State*>(user_data)->first_error, module, fmt, ap);
+void Remember(std::string* slot, const std::string& message) {
+  if (slot->empty()) *slot = message;
+}
+
+int OnError(TIFF* tif, void* user_data, const char* module, const char* fmt, va_list ap) {
+  auto* state = static_cast<State*>(user_data);
+  const std::string message = Format(tif, module, fmt, ap);
+  Remember(&state->first_error, message);
+  state->damage.Hear(true, message);
   return 1;
 }
 
-int OnWarning(TIFF*, void* user_data, const char* module, const char* fmt, va_list ap) {
-  Remember(&static_cast<State*>(user_data)->first_warning, module, fmt, ap);
+int OnWarning(TIFF* tif, void* user_data, const char* module, const char* fmt, va_list ap) {
+  auto* state = static_cast<State*>(user_data);
+  const std::string message = Format(tif, module, fmt, ap);
+  Remember(&state->first_warning, message);
+  state->damage.Hear(false, message);
   return 1;
 }
 
@@ -127,10 +143,21 @@ TiffFile TiffFile::OpenMemory(const uint8_t* data, size_t size) {
 }
 
 void TiffFile::Fail(const std::string& what) const {
+  if (state_->damage.listening() && !state_->damage.damage().empty()) {
+    throw ConvertError(tiff_layout::DamagedDataReason(state_->damage.damage()));
+  }
   const std::string& detail =
       state_->first_error.empty() ? state_->first_warning : state_->first_error;
   if (detail.empty()) throw ConvertError(what);
   throw ConvertError(what + " (" + detail + ")");
+}
+
+tiff_layout::DamageWatch* TiffFile::damage_watch() const { return &state_->damage; }
+
+void TiffFile::Decoding::Check() const {
+  if (!scope_.damage().empty()) {
+    throw ConvertError(tiff_layout::DamagedDataReason(scope_.damage()));
+  }
 }
 
 TiffFile::Messages TiffFile::messages() const {

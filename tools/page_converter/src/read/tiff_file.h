@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "tiff_layout/data_damage.h"
+
 namespace halcyra::converter {
 
 // An open TIFF whose libtiff errors land here, not on stderr. Warnings are
@@ -24,8 +26,26 @@ class TiffFile {
   TIFF* tif() const { return tif_; }
   uint64_t file_size() const { return file_size_; }
 
-  // Throws ConvertError with `what` and libtiff's first error message, if any.
+  // Throws ConvertError with `what` and libtiff's first error message, if any; while pixels are
+  // decoded, a complaint of damaged data libtiff made meanwhile is the reason instead.
   [[noreturn]] void Fail(const std::string& what) const;
+
+  // Hears libtiff's complaints about damaged data while pixels are decoded (see Decoding).
+  tiff_layout::DamageWatch* damage_watch() const;
+
+  // Pixels being decoded: libtiff's report of damaged data meanwhile (an error, or a warning of
+  // data missing or garbled, which libtiff gives while it still returns the strip) fails the
+  // page. One per decoding call, or per band.
+  class Decoding {
+   public:
+    explicit Decoding(const TiffFile& file) : scope_(file.damage_watch()) {}
+    // Throws ConvertError ("the page's data is damaged: <libtiff's words>") when libtiff told of
+    // damaged data since this began.
+    void Check() const;
+
+   private:
+    tiff_layout::DamageWatch::Scope scope_;
+  };
 
   // The first error and warning libtiff left so far. Optional reading (the
   // page's metadata) puts them back afterwards, so that its complaints never

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "tiff_layout/data_damage.h"
 #include "tiff_layout/raw_directory.h"
 
 namespace halcyra::tiff_layout {
@@ -25,12 +26,20 @@ struct PageGeometry {
   // yields row `rows` - 1: the strip holds at least `rows` rows. Fax codecs (`fax`) also fill
   // the one row after the strip's last.
   std::function<bool(uint64_t offset, uint64_t bytes, uint32_t rows)> decodes_rows;
+  // Whether the compressed data at `offset` (`bytes` long) is whole as libtiff's own strip or
+  // tile `chunk` (`rows` tall; a tile's height is the page's): decoded as that chunk, it yields
+  // its last row and libtiff tells of no damaged data meanwhile.
+  std::function<bool(uint64_t offset, uint64_t bytes, uint32_t chunk, uint32_t rows)> decodes_whole;
   bool fax = false;
+  // libtiff's own RowsPerStrip, at most the height: the strips libtiff decodes with.
+  uint32_t libtiff_rows_per_strip = 0;
 };
 
 // The geometry of the page libtiff is positioned on; `raw` is that page's directory and `file`
-// its bytes. The result uses `tif` and `file`, which must outlive it.
-PageGeometry GeometryOf(TIFF* tif, const RawDirectory& raw, const ByteSource& file);
+// its bytes. `watch` hears libtiff's messages (the caller's handlers feed it), or is null. The
+// result uses `tif`, `file` and `watch`, which must outlive it.
+PageGeometry GeometryOf(TIFF* tif, const RawDirectory& raw, const ByteSource& file,
+                        DamageWatch* watch);
 
 // The samples the picture is made of: the colour samples of the photometric interpretation,
 // and the first extra sample when it is alpha (as is a fourth sample of an RGB page that has

@@ -27,6 +27,12 @@ class RawDirectory {
   // The values of an integer entry (BYTE, SHORT, LONG or LONG8), or empty when it is absent, of
   // another type, has more than `limit` values, or its values lie outside the file.
   std::vector<uint64_t> Integers(uint16_t tag, uint64_t limit) const;
+  // The first `count` values of an integer entry that holds at least that many, read as
+  // Integers reads them; the values past them need not lie inside the file.
+  std::vector<uint64_t> Leading(uint16_t tag, uint64_t count) const;
+  // The nearest place after `offset` where the directory or something it points at begins: the
+  // directory itself, values stored out of line, a sub-directory. UINT64_MAX when none is.
+  uint64_t NextLandmark(uint64_t offset) const;
 
  private:
   struct Entry {
@@ -38,9 +44,11 @@ class RawDirectory {
 
   void ReadEntries(uint64_t offset);
   const Entry* Find(uint16_t tag) const;
+  std::vector<uint64_t> Values(const Entry& entry, uint64_t count) const;
 
   const ByteSource& file_;
   TiffHeader header_;
+  uint64_t directory_offset_ = 0;
   std::vector<Entry> entries_;
 };
 
