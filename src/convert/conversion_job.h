@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "convert/job_input.h"
 #include "convert/job_report.h"
 #include "convert/output_names.h"
 #include "convert/tool_invocation.h"
@@ -44,7 +45,7 @@ class ConversionJob : public QObject {
   std::chrono::milliseconds tool_time_limit{std::chrono::minutes(10)};
 
  private:
-  struct Input;
+  using Input = JobInput;
   // A numbered line of the job; a failure is noted as the reason of `in` when given. After the
   // window has closed every line ends the job instead.
   bool Step(TrappedProcedure& proc, int line, const std::function<void()>& step,
@@ -72,19 +73,11 @@ class ConversionJob : public QObject {
 
   // Runs started ahead of their turn (run_ahead.cc): while the job waits for one tool, the
   // other cores convert the running input's later pages and split and convert the next inputs.
-  // An input staged and split before its turn.
-  struct AheadInput {
-    QString input;  // the row's text when it was staged
-    QString area;
-    bool usable = false;
-    bool pages_known = false;
-    QStringList pages;
-  };
   int MaxRuns() const;
   void MakeRuns();
   void FillAhead();
   bool StartNextAhead();
-  bool StartPagesAhead(const QString& area, const QStringList& pages, qsizetype from);
+  bool StartPagesAhead(const Input& in, qsizetype from);
   void StageAhead(int row);
   void DiscardAhead(int row);
   // Takes the input's place in the job's runs when it was staged and split ahead of its turn.
@@ -96,9 +89,9 @@ class ConversionJob : public QObject {
 
   Form1& form_;
   WaitControl control_;
-  std::unique_ptr<JobFolder> folder_;       // tools, scripts, marker, staged copies and pages
-  std::unique_ptr<ToolRuns> runs_;          // goes before the folder: its runs are killed first
-  std::map<int, AheadInput> ahead_inputs_;  // by row
+  std::unique_ptr<JobFolder> folder_;  // tools, scripts, marker, staged copies and pages
+  std::unique_ptr<ToolRuns> runs_;     // goes before the folder: its runs are killed first
+  std::map<int, Input> ahead_inputs_;  // staged and split before their turn, by row
   Input* current_ = nullptr;
   int current_row_ = 0;
   int last_row_ = 0;

@@ -16,26 +16,17 @@
 #include "app/settings_store.h"
 #include "convert/batch_run.h"
 #include "convert/conversion_job.h"
+#include "convert/input_area.h"
 #include "convert/job_input.h"
-#include "convert/output_file.h"
 #include "convert/output_names.h"
 #include "convert/tool_runs.h"
 #include "sys/file_listing.h"
+#include "sys/input_file.h"
 #include "sys/job_folder.h"
 #include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
 
 namespace halcyra {
-
-namespace {
-
-ToolCommand SplitCommandIn(const QString& area) {
-  return SplitCommand(InFolder(area, kStagedName), InFolder(area, kPagePrefix),
-                      InFolder(area, kSplitReportName));
-}
-
-}  // namespace
-
 int ConversionJob::MaxRuns() const {
   const int cores = std::max(1, QThread::idealThreadCount());
   bool ok = false;
@@ -70,11 +61,11 @@ void ConversionJob::AdoptAhead(Input& in) {
   // The row was edited since it was staged: what was done ahead does not count. Nor does a
   // split that failed ahead, which may have lacked only the space that other inputs split ahead
   // took: it runs again at its turn.
-  const AheadInput& ahead = it->second;
-  const ToolRun* split = runs_ != nullptr && ahead.usable
-                             ? runs_->AheadResult(InFolder(ahead.area, kStagedName))
+  const Input& ahead = it->second;
+  const ToolRun* split = runs_ != nullptr && ahead.split_ahead
+                             ? runs_->AheadResult(InArea(ahead.area, kStagedName))
                              : nullptr;
-  if (!ahead.usable || ahead.input != in.input || (split != nullptr && split->status != 0)) {
+  if (!ahead.split_ahead || ahead.input != in.input || (split != nullptr && split->status != 0)) {
     DiscardAhead(in.row);
     return;
   }
@@ -105,7 +96,7 @@ void ConversionJob::FillAhead() {
 
 bool ConversionJob::StartNextAhead() {
   if (current_ != nullptr && current_->pages_known && !current_->area.isEmpty() &&
-      StartPagesAhead(current_->area, current_->pages, current_->next_page)) {
+      StartPagesAhead(*current_, current_->next_page)) {
     return true;
   }
   int last = 0;
@@ -121,48 +112,48 @@ bool ConversionJob::StartNextAhead() {
       StageAhead(row);
       return true;
     }
-    AheadInput& next = it->second;
-    if (!next.usable) continue;
+    Input& next = it->second;
+    if (!next.split_ahead) continue;
     if (!next.pages_known) {
       if (!runs_->AheadEnded(InFolder(next.area, kStagedName))) continue;
       try {
         next.pages = SortedPageNames(ListFilesInFolder(InFolder(next.area, {}), kPagePattern));
       } catch (const std::exception&) {
-        next.usable = false;
+        next.split_ahead = false;
         continue;
       }
       next.pages_known = true;
     }
-    if (StartPagesAhead(next.area, next.pages, 0)) return true;
+    if (StartPagesAhead(next, 0)) return true;
   }
   return false;
 }
 
-bool ConversionJob::StartPagesAhead(const QString& area, const QStringList& pages, qsizetype from) {
-  for (qsizetype k = from; k < pages.size(); ++k) {
-    if (pages[k].startsWith(QLatin1Char('~'))) continue;
-    const QString path = InFolder(area, pages[k]);
+bool ConversionJob::StartPagesAhead(const Input& in, qsizetype from) {
+  for (qsizetype k = from; k < in.pages.size(); ++k) {
+    const QString path = InArea(in.area, in.pages[k]);
     if (runs_->HasAhead(path)) continue;
-    const QString jpeg = InFolder(area, StemOf(pages[k]) + QStringLiteral(".jpg"));
-    return runs_->StartAhead(kConvertScript, ConvertCommand(path, form_.Slider1->value()), path,
-                             {jpeg});
+    return runs_->StartAhead(kConvertScript,
+                             AreaPageCommand(in.area, in.pages[k], form_.Slider1->value()), path,
+                             {JpegInArea(in.area, in.pages[k])});
   }
   return false;
 }
 
 void ConversionJob::StageAhead(int row) {
-  AheadInput& next = ahead_inputs_[row];
+  Input& next = ahead_inputs_[row];
+  next.row = row;
   if (folder_ == nullptr) return;
   try {
     next.input = RowText(*form_.ListView1, row);
     next.area = InFolder(folder_->path(), NewArea());
     if (::mkdir(Native(next.area).constData(), 0700) != 0) return;
-    LinkOrCopy(next.input, InFolder(next.area, kStagedName));
+    StageInput(next.input, InArea(next.area, kStagedName));
   } catch (const std::exception&) {
     return;  // its turn does it again and reports what fails
   }
-  next.usable = runs_->StartAhead(kSplitScript, SplitCommandIn(next.area),
-                                  InFolder(next.area, kStagedName), {});
+  next.split_ahead = runs_->StartAhead(kSplitScript, AreaSplitCommand(next.area),
+                                       InArea(next.area, kStagedName), {});
 }
 
 }  // namespace halcyra

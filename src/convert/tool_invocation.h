@@ -9,9 +9,6 @@
 
 namespace halcyra {
 
-class WaitControl;
-struct RunTurn;
-
 // Files of a job's own folder (`folder` below: inside TEMP, private to one running job).
 inline const QString kNconvertTool = QStringLiteral("nconvert");
 inline const QString kTiffsplitTool = QStringLiteral("tiffsplit");
@@ -83,16 +80,6 @@ struct ToolRun {
   // when the script did not get as far as keeping it.
   std::optional<int> status;
 };
-// Writes the script into `folder`, runs it there and waits until it has ended, bounded by
-// `control`'s time limit. Raises through `step` when the run did not finish its work.
-ToolRun RunToolBatch(const QString& folder, const QString& batch_name, const ToolCommand& command,
-                     WaitControl& control, const ToolLines& lines, const StepRunner& step);
-// The same for a run of the tools in `tool_folder` whose script, marker and status live in the
-// turn's folder; a run the turn already holds (started ahead of its turn) is only waited for.
-ToolRun RunToolBatch(const QString& tool_folder, RunTurn& turn, const QString& batch_name,
-                     const ToolCommand& command, WaitControl& control, const ToolLines& lines,
-                     const StepRunner& step);
-
 // The files RemoveTools deletes, in its order, with their lines 254, 256, 264, 266.
 QStringList ToolFileNames();
 void RemoveTools(const QString& folder, const StepRunner& step);

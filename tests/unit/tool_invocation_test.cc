@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "convert/batch_run.h"
 #include "support/temp_dir.h"
 #include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
