@@ -21,6 +21,7 @@
 #include "convert/tool_runs.h"
 #include "sys/do_events.h"
 #include "sys/file_listing.h"
+#include "sys/free_space.h"
 #include "sys/input_file.h"
 #include "sys/job_folder.h"
 #include "sys/path_helpers.h"
@@ -50,6 +51,12 @@ QString ConverterReason(QString line, const QString& path) {
 QString RunReason(const ToolRun& run, const QString& said) {
   if (run.status == 0 || (!said.isEmpty() && !KilledBySignal(run.status))) return said;
   return StatusReason(kNconvertTool, run.status);
+}
+
+// The splitter's report as it stands; "" when it cannot be read.
+QString ReadReportText(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
 }
 
 }  // namespace
@@ -135,6 +142,7 @@ void ConversionJob::PushButton2_Click() {
   renamed_.clear();
   claims_ = OutputClaims();
   output_base_.clear();
+  holding_ = false;
   control_.time_limit = tool_time_limit;
 
   if (Test(proc, 104, [&] { return RowCount(*f.ListView1) == 0; })) {
@@ -262,12 +270,32 @@ void ConversionJob::ConvertInput(TrappedProcedure& proc, int i, Input& in) {
     Step(
         proc, 168, [&] { output_base_ = OutputBase(GetFolderPart(in.input), in.input); }, &in);
   }
-  const ToolRun split = RunToolBatch(folder, split_turn, kSplitScript, split_command, control_,
-                                     kSplitLines, StepsOf(proc, &in));
+  ToolRun split = RunToolBatch(folder, split_turn, kSplitScript, split_command, control_,
+                               kSplitLines, StepsOf(proc, &in));
   split_turn = RunTurn();
+  if (DropAheadForSpace(split, ReadReportText(InArea(in.area, kSplitReportName)))) {
+    // Once more, with the room the work ahead held; what the failed split wrote goes first.
+    Step(proc, 144, [&] {
+      for (const QString& name : ListFilesInFolder(InFolder(in.area, {}), kPagePattern)) {
+        DeleteFileQuietly(InFolder(in.area, name));
+      }
+    });
+    Step(
+        proc, 142,
+        [&] {
+          split_turn = TakeTurn(kSplitScript, split_command, InArea(in.area, kStagedName));
+          if (split_turn.run == nullptr) WriteMarker(split_turn.folder);
+        },
+        &in);
+    split = RunToolBatch(folder, split_turn, kSplitScript, split_command, control_, kSplitLines,
+                         StepsOf(proc, &in));
+    split_turn = RunTurn();
+    ResumeAhead();
+  }
   const SplitReport report = ReadSplitReport(InArea(in.area, kSplitReportName), in);
   Step(proc, 182, [&] {
     in.pages = SortedPageNames(ListFilesInFolder(InFolder(in.area, {}), kPagePattern));
+    for (const QString& page : in.pages) in.pages_bytes += FileBytes(InArea(in.area, page));
     in.pages_known = true;
   });
   CheckSplit(split, report, in);
@@ -357,9 +385,23 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
         },
         &in);
     Step(proc, 192, [&] { in.page_path = InArea(in.area, page); });
-    const ToolRun run = RunToolBatch(folder, turn, kConvertScript, command, control_, kPageLines,
-                                     StepsOf(proc, nullptr));
+    ToolRun run = RunToolBatch(folder, turn, kConvertScript, command, control_, kPageLines,
+                               StepsOf(proc, nullptr));
     turn = RunTurn();
+    if (DropAheadForSpace(run, run.error_output)) {
+      // Once more, with the room the work ahead held.
+      Step(
+          proc, 190,
+          [&] {
+            turn = TakeTurn(kConvertScript, command, InArea(in.area, page));
+            if (turn.run == nullptr) WriteMarker(turn.folder);
+          },
+          &in);
+      run = RunToolBatch(folder, turn, kConvertScript, command, control_, kPageLines,
+                         StepsOf(proc, nullptr));
+      turn = RunTurn();
+      ResumeAhead();
+    }
     const QString reason = RunReason(run, in.ForUser(ConverterReason(run.reason, in.page_path)));
     Step(proc, 208, [&] { in.stem = StemOf(page); });
     QString jpeg;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -76,6 +77,17 @@ class ConversionJob : public QObject {
   int MaxRuns() const;
   void MakeRuns();
   void FillAhead();
+  // Takes the change time of each input staged ahead whose split has ended.
+  void SettleIdentities();
+  // Whether the free space of TEMP leaves room for work ahead that takes `cost` bytes beside
+  // what the running input still needs and a margin: one input at a time always has its room.
+  bool RoomAhead(std::uint64_t cost) const;
+  std::uint64_t CurrentNeeds() const;
+  // A run at its turn that failed for lack of space while work ahead held some: the work ahead
+  // is dropped and none started until ResumeAhead; true when there was any, and the run is to
+  // be made again.
+  bool DropAheadForSpace(const ToolRun& run, const QString& words);
+  void ResumeAhead();
   bool StartNextAhead();
   bool StartPagesAhead(const Input& in, qsizetype from);
   void StageAhead(int row);
@@ -97,7 +109,8 @@ class ConversionJob : public QObject {
   int last_row_ = 0;
   int areas_made_ = 0;
   bool filling_ = false;
-  QString output_base_;  // kept from one input to the next
+  bool holding_ = false;  // no work ahead while a run that lacked space is made again
+  QString output_base_;   // kept from one input to the next
   OutputClaims claims_;
   QList<FailedInput> failures_;
   QList<RenamedOutput> renamed_;

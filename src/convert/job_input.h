@@ -3,12 +3,15 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "convert/output_names.h"
 #include "convert/tool_invocation.h"
+#include "sys/input_file.h"
 #include "sys/path_helpers.h"
 
 namespace halcyra {
@@ -25,10 +28,16 @@ struct JobInput {
   QString area;              // its own folder in the job folder: staged copy, report, pages, JPEGs
   bool split_ahead = false;  // its split was started ahead of its turn
   bool adopted = false;      // staged and split ahead of its turn, and that work taken
+  // The file as it was staged ahead of its turn; its turn takes what was done ahead only while
+  // the file is still this one. Its change time counts once the split ahead has ended (the
+  // splitter may give the staged file a second name, which changes it).
+  std::optional<FileIdentity> identity;
+  bool identity_settled = false;
   bool pages_known = false;
   qsizetype next_page = 0;  // the first page whose run the job has not yet taken
   QString staged, page_path, stem;
   QStringList pages;
+  std::uint64_t pages_bytes = 0;        // the page files' sizes together, once they are known
   int expected = 0;                     // pages that should give a JPEG
   int converted = 0;                    // pages whose JPEG reached the output folder
   int announced = 0;                    // pages the splitter said the input holds

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "app/product.h"
 #include "sys/do_events.h"
@@ -137,6 +138,19 @@ QString StatusReason(const QString& tool, std::optional<int> status) {
     return QStringLiteral("%1 was killed by signal %2").arg(tool).arg(*status - 128);
   }
   return QStringLiteral("%1 failed with exit status %2").arg(tool).arg(*status);
+}
+
+bool ForLackOfSpace(const QString& error_output) {
+  for (const int err : {ENOSPC, EDQUOT}) {
+    if (error_output.contains(QString::fromLocal8Bit(std::strerror(err)))) return true;
+  }
+  return error_output.contains(QStringLiteral(" of temporary space, more than the "));
+}
+
+bool RunAgainAtTurn(const QString& batch_name, const ToolRun& ahead) {
+  if (ahead.timed_out || ahead.status == 0) return false;
+  if (batch_name == kSplitScript) return true;
+  return !ahead.status || KilledBySignal(ahead.status) || ForLackOfSpace(ahead.error_output);
 }
 
 QString ToolReason(const QString& error_output) {

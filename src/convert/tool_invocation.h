@@ -90,6 +90,16 @@ bool KilledBySignal(std::optional<int> status);
 // Why a run whose status is not 0 failed, for a tool that said nothing itself.
 QString StatusReason(const QString& tool, std::optional<int> status);
 
+// Whether what a tool wrote tells that it ran out of room on its file system: the system's words
+// for a full disk or quota, or the splitter's refusal of pages that would not fit.
+bool ForLackOfSpace(const QString& error_output);
+// Whether a run that ended ahead of its turn is run again at its turn rather than taken. A split
+// that failed is, whatever the reason: the space or memory that other runs ahead held may have
+// been all it lacked, and it decides the whole input. A page is when its tool was killed
+// (memory), ended without a status, or ran out of space. A run stopped at the time limit would
+// only be stopped again.
+bool RunAgainAtTurn(const QString& batch_name, const ToolRun& ahead);
+
 // The first line a tool wrote to stderr that says something (the cause; a usage text may
 // follow); "" when it wrote nothing.
 QString ToolReason(const QString& error_output);
