@@ -12,7 +12,7 @@
 namespace halcyra {
 namespace {
 
-FileIdentity IdentityOfStat(const struct stat& st) {
+FileVersion VersionOfStat(const struct stat& st) {
   return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
 
@@ -56,22 +56,22 @@ bool RefusedAsInput(const QString& path) {
          !MayBeInputMode(st.st_mode);
 }
 
-bool FileIdentity::SameButChangeTime(const FileIdentity& other) const {
+bool FileVersion::SameButChangeTime(const FileVersion& other) const {
   return device == other.device && inode == other.inode && size == other.size &&
          SameTime(modified, other.modified);
 }
 
-bool FileIdentity::operator==(const FileIdentity& other) const {
+bool FileVersion::operator==(const FileVersion& other) const {
   return SameButChangeTime(other) && SameTime(changed, other.changed);
 }
 
-std::optional<FileIdentity> IdentityOf(const QString& path) {
+std::optional<FileVersion> VersionOf(const QString& path) {
   struct stat st;
   if (path.isEmpty() || ::stat(Native(path).constData(), &st) != 0) return std::nullopt;
-  return IdentityOfStat(st);
+  return VersionOfStat(st);
 }
 
-FileIdentity StageInput(const QString& source, const QString& target) {
+FileVersion StageInput(const QString& source, const QString& target) {
   const QByteArray native_source = Native(source);
   const QByteArray native_target = Native(target);
   // Without O_NONBLOCK the open of a pipe would wait for a writer.
@@ -92,12 +92,12 @@ FileIdentity StageInput(const QString& source, const QString& target) {
     struct stat linked;
     if (::stat(native_target.constData(), &linked) == 0 && linked.st_dev == opened.st_dev &&
         linked.st_ino == opened.st_ino && ::fstat(in.get(), &opened) == 0) {
-      return IdentityOfStat(opened);
+      return VersionOfStat(opened);
     }
     ::unlink(native_target.constData());
   }
   CopyInto(in.get(), native_target);
-  return IdentityOfStat(opened);
+  return VersionOfStat(opened);
 }
 
 }  // namespace halcyra
