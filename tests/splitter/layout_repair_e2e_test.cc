@@ -455,9 +455,6 @@ TEST_P(LayoutRepair, SplitAndConvertGivesThePictureOrNamesThePage) {
   const Form& form = std::get<1>(GetParam());
   const PageRecipe page = c.page();
   if (!TIFFIsCODECConfigured(page.compression)) GTEST_SKIP() << "libtiff lacks this codec";
-  if (c.classic_only && std::strchr(form.mode, '8') != nullptr) {
-    GTEST_SKIP() << "libtiff cannot read this damage in BigTIFF";
-  }
   TempFolder folder;
   const fs::path clean = folder / "clean.tif";
   const fs::path input = folder / "input.tif";
@@ -510,17 +507,26 @@ TEST_P(LayoutRepair, SplitAndConvertGivesThePictureOrNamesThePage) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pages, LayoutRepair,
-    ::testing::Combine(::testing::ValuesIn(Cases()),
-                       ::testing::Values(Form{"le_classic", "wl", false},
-                                         Form{"be_classic", "wb", false},
-                                         Form{"le_bigtiff", "w8l", false},
-                                         Form{"be_bigtiff_page_2_of_3", "w8b", true},
-                                         Form{"le_classic_page_2_of_3", "wl", true})),
-    [](const auto& info) {
-      return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
-    });
+// Every case in every form, but for damage that libtiff itself cannot read in BigTIFF.
+std::vector<std::tuple<LayoutCase, Form>> CasesInForms() {
+  const Form forms[] = {Form{"le_classic", "wl", false}, Form{"be_classic", "wb", false},
+                        Form{"le_bigtiff", "w8l", false},
+                        Form{"be_bigtiff_page_2_of_3", "w8b", true},
+                        Form{"le_classic_page_2_of_3", "wl", true}};
+  std::vector<std::tuple<LayoutCase, Form>> all;
+  for (const LayoutCase& c : Cases()) {
+    for (const Form& form : forms) {
+      if (c.classic_only && std::strchr(form.mode, '8') != nullptr) continue;
+      all.emplace_back(c, form);
+    }
+  }
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, LayoutRepair, ::testing::ValuesIn(CasesInForms()),
+                         [](const auto& info) {
+                           return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
+                         });
 
 // The first of three pages holds its only strip with a byte count of 0: its page file gets that
 // strip's data, not the rest of the file (the other pages' data and directories) behind it.
