@@ -73,4 +73,14 @@ struct RunTurn {
   std::function<void()> release;
 };
 
+// Writes the script into `folder`, runs it there and waits until it has ended, bounded by
+// `control`'s time limit. Raises through `step` when the run did not finish its work.
+ToolRun RunToolBatch(const QString& folder, const QString& batch_name, const ToolCommand& command,
+                     WaitControl& control, const ToolLines& lines, const StepRunner& step);
+// The same for a run of the tools in `tool_folder` whose script, marker and status live in the
+// turn's folder; a run the turn already holds (started ahead of its turn) is only waited for.
+ToolRun RunToolBatch(const QString& tool_folder, RunTurn& turn, const QString& batch_name,
+                     const ToolCommand& command, WaitControl& control, const ToolLines& lines,
+                     const StepRunner& step);
+
 }  // namespace halcyra

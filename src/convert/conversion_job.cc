@@ -15,11 +15,14 @@
 #include "app/controls.h"
 #include "app/error_report.h"
 #include "app/main_window.h"
+#include "convert/input_area.h"
 #include "convert/job_input.h"
 #include "convert/output_file.h"
 #include "convert/tool_runs.h"
 #include "sys/do_events.h"
 #include "sys/file_listing.h"
+#include "sys/free_space.h"
+#include "sys/input_file.h"
 #include "sys/job_folder.h"
 #include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
@@ -48,6 +51,12 @@ QString ConverterReason(QString line, const QString& path) {
 QString RunReason(const ToolRun& run, const QString& said) {
   if (run.status == 0 || (!said.isEmpty() && !KilledBySignal(run.status))) return said;
   return StatusReason(kNconvertTool, run.status);
+}
+
+// The splitter's report as it stands; "" when it cannot be read.
+QString ReadReportText(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
 }
 
 }  // namespace
@@ -134,6 +143,7 @@ void ConversionJob::PushButton2_Click() {
   warnings_.clear();
   claims_ = OutputClaims();
   output_base_.clear();
+  holding_ = false;
   control_.time_limit = tool_time_limit;
 
   if (Test(proc, 104, [&] { return RowCount(*f.ListView1) == 0; })) {
@@ -216,16 +226,12 @@ void ConversionJob::ConvertInput(TrappedProcedure& proc, int i, Input& in) {
   // Each input has a folder of its own in the job's, so that inputs split ahead never meet.
   if (!in.adopted) in.area = folder.isEmpty() ? QString() : InFolder(folder, NewArea());
   // Without a folder (its making failed and was reported) the run's own steps fail.
-  const auto in_area = [&in](const QString& name) {
-    return in.area.isEmpty() ? QString() : InFolder(in.area, name);
-  };
-  const ToolCommand split_command =
-      SplitCommand(in_area(kStagedName), in_area(kPagePrefix), in_area(kSplitReportName));
+  const ToolCommand split_command = AreaSplitCommand(in.area);
   RunTurn split_turn;
   Step(
       proc, 142,
       [&] {
-        split_turn = TakeTurn(kSplitScript, split_command, in_area(kStagedName));
+        split_turn = TakeTurn(kSplitScript, split_command, InArea(in.area, kStagedName));
         if (split_turn.run == nullptr) WriteMarker(split_turn.folder);
       },
       &in);
@@ -255,7 +261,7 @@ void ConversionJob::ConvertInput(TrappedProcedure& proc, int i, Input& in) {
   Step(
       proc, 156,
       [&] {
-        if (!in.adopted) LinkOrCopy(in.input, in.staged);
+        if (!in.adopted) StageInput(in.input, in.staged);
       },
       &in);
   // Neither option on (an edited settings file): the custom folder serves.
@@ -266,12 +272,32 @@ void ConversionJob::ConvertInput(TrappedProcedure& proc, int i, Input& in) {
     Step(
         proc, 168, [&] { output_base_ = OutputBase(GetFolderPart(in.input), in.input); }, &in);
   }
-  const ToolRun split = RunToolBatch(folder, split_turn, kSplitScript, split_command, control_,
-                                     kSplitLines, StepsOf(proc, &in));
+  ToolRun split = RunToolBatch(folder, split_turn, kSplitScript, split_command, control_,
+                               kSplitLines, StepsOf(proc, &in));
   split_turn = RunTurn();
-  const SplitReport report = ReadSplitReport(in_area(kSplitReportName), in);
+  if (DropAheadForSpace(split, ReadReportText(InArea(in.area, kSplitReportName)))) {
+    // Once more, with the room the work ahead held; what the failed split wrote goes first.
+    Step(proc, 144, [&] {
+      for (const QString& name : ListFilesInFolder(InFolder(in.area, {}), kPagePattern)) {
+        DeleteFileQuietly(InFolder(in.area, name));
+      }
+    });
+    Step(
+        proc, 142,
+        [&] {
+          split_turn = TakeTurn(kSplitScript, split_command, InArea(in.area, kStagedName));
+          if (split_turn.run == nullptr) WriteMarker(split_turn.folder);
+        },
+        &in);
+    split = RunToolBatch(folder, split_turn, kSplitScript, split_command, control_, kSplitLines,
+                         StepsOf(proc, &in));
+    split_turn = RunTurn();
+    ResumeAhead();
+  }
+  const SplitReport report = ReadSplitReport(InArea(in.area, kSplitReportName), in);
   Step(proc, 182, [&] {
     in.pages = SortedPageNames(ListFilesInFolder(InFolder(in.area, {}), kPagePattern));
+    for (const QString& page : in.pages) in.pages_bytes += FileBytes(InArea(in.area, page));
     in.pages_known = true;
   });
   CheckSplit(split, report, in);
@@ -342,36 +368,42 @@ void ConversionJob::CheckSplit(const ToolRun& split, const SplitReport& report, 
 void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
   Form1& f = form_;
   const QString folder = folder_ != nullptr ? folder_->path() : QString();
-  // Page files carry their page number, so a page that could not be split keeps its gap.
-  int count = static_cast<int>(in.pages.size());
-  for (const QString& page : in.pages) count = std::max(count, PageNumberOf(page, kPagePrefix));
-  if (!in.failed_numbers.empty()) count = std::max(count, *in.failed_numbers.rbegin());
-  count = std::max(count, in.announced);
-  const auto in_area = [&in](const QString& name) {
-    return in.area.isEmpty() ? QString() : InFolder(in.area, name);
-  };
+  const int count = in.PageCount();
 
   for (qsizetype index = 0; index < in.pages.size() && !proc.ended(); ++index) {
     const QString page = in.pages[index];
     const int carried = PageNumberOf(page, kPagePrefix);
     const int number = carried > 0 ? carried : static_cast<int>(index) + 1;
-    if (Test(proc, 188, [&] { return page.startsWith(QLatin1Char('~')); })) continue;
     ++in.expected;
     RunTurn turn;
+    ToolCommand command;
     Step(
         proc, 190,
         [&] {
           in.next_page = index + 1;
-          turn = TakeTurn(kConvertScript, ConvertCommand(in_area(page), f.Slider1->value()),
-                          in_area(page));
+          command = AreaPageCommand(in.area, page, f.Slider1->value());
+          turn = TakeTurn(kConvertScript, command, InArea(in.area, page));
           if (turn.run == nullptr) WriteMarker(turn.folder);
         },
         &in);
-    Step(proc, 192, [&] { in.page_path = InFolder(in.area, page); });
-    const ToolRun run =
-        RunToolBatch(folder, turn, kConvertScript, ConvertCommand(in.page_path, f.Slider1->value()),
-                     control_, kPageLines, StepsOf(proc, nullptr));
+    Step(proc, 192, [&] { in.page_path = InArea(in.area, page); });
+    ToolRun run = RunToolBatch(folder, turn, kConvertScript, command, control_, kPageLines,
+                               StepsOf(proc, nullptr));
     turn = RunTurn();
+    if (DropAheadForSpace(run, run.error_output)) {
+      // Once more, with the room the work ahead held.
+      Step(
+          proc, 190,
+          [&] {
+            turn = TakeTurn(kConvertScript, command, InArea(in.area, page));
+            if (turn.run == nullptr) WriteMarker(turn.folder);
+          },
+          &in);
+      run = RunToolBatch(folder, turn, kConvertScript, command, control_, kPageLines,
+                         StepsOf(proc, nullptr));
+      turn = RunTurn();
+      ResumeAhead();
+    }
     const QString reason = RunReason(run, in.ForUser(ConverterReason(run.reason, in.page_path)));
     Step(proc, 208, [&] { in.stem = StemOf(page); });
     QString jpeg;
@@ -390,17 +422,17 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
       Step(proc, 218, [&] { parts = in.staged.split(QLatin1Char('/')); });
       Step(proc, 220, [&] { in.stem = StemOf(parts.last()); });
       RunTurn whole_turn;
+      ToolCommand whole_command;
       Step(
           proc, 222,
           [&] {
-            whole_turn =
-                TakeTurn(kConvertScript, ConvertCommand(in.staged, f.Slider1->value()), in.staged);
+            whole_command = AreaWholeCommand(in.area, f.Slider1->value());
+            whole_turn = TakeTurn(kConvertScript, whole_command, in.staged);
             if (whole_turn.run == nullptr) WriteMarker(whole_turn.folder);
           },
           &in);
-      const ToolRun whole = RunToolBatch(folder, whole_turn, kConvertScript,
-                                         ConvertCommand(in.staged, f.Slider1->value()), control_,
-                                         kWholeLines, StepsOf(proc, nullptr));
+      const ToolRun whole = RunToolBatch(folder, whole_turn, kConvertScript, whole_command,
+                                         control_, kWholeLines, StepsOf(proc, nullptr));
       whole_turn = RunTurn();
       if (Test(proc, 238, [&] {
             jpeg = InFolder(in.area, in.stem + QStringLiteral(".jpg"));

@@ -4,10 +4,12 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 
+#include "convert/job_input.h"
 #include "convert/job_report.h"
 #include "convert/output_names.h"
 #include "convert/tool_invocation.h"
@@ -44,7 +46,7 @@ class ConversionJob : public QObject {
   std::chrono::milliseconds tool_time_limit{std::chrono::minutes(10)};
 
  private:
-  struct Input;
+  using Input = JobInput;
   // A numbered line of the job; a failure is noted as the reason of `in` when given. After the
   // window has closed every line ends the job instead.
   bool Step(TrappedProcedure& proc, int line, const std::function<void()>& step,
@@ -72,19 +74,22 @@ class ConversionJob : public QObject {
 
   // Runs started ahead of their turn (run_ahead.cc): while the job waits for one tool, the
   // other cores convert the running input's later pages and split and convert the next inputs.
-  // An input staged and split before its turn.
-  struct AheadInput {
-    QString input;  // the row's text when it was staged
-    QString area;
-    bool usable = false;
-    bool pages_known = false;
-    QStringList pages;
-  };
   int MaxRuns() const;
   void MakeRuns();
   void FillAhead();
+  // Takes the change time of each input staged ahead whose split has ended.
+  void SettleIdentities();
+  // Whether the free space of TEMP leaves room for work ahead that takes `cost` bytes beside
+  // what the running input still needs and a margin: one input at a time always has its room.
+  bool RoomAhead(std::uint64_t cost) const;
+  std::uint64_t CurrentNeeds() const;
+  // A run at its turn that failed for lack of space while work ahead held some: the work ahead
+  // is dropped and none started until ResumeAhead; true when there was any, and the run is to
+  // be made again.
+  bool DropAheadForSpace(const ToolRun& run, const QString& words);
+  void ResumeAhead();
   bool StartNextAhead();
-  bool StartPagesAhead(const QString& area, const QStringList& pages, qsizetype from);
+  bool StartPagesAhead(const Input& in, qsizetype from);
   void StageAhead(int row);
   void DiscardAhead(int row);
   // Takes the input's place in the job's runs when it was staged and split ahead of its turn.
@@ -96,15 +101,16 @@ class ConversionJob : public QObject {
 
   Form1& form_;
   WaitControl control_;
-  std::unique_ptr<JobFolder> folder_;       // tools, scripts, marker, staged copies and pages
-  std::unique_ptr<ToolRuns> runs_;          // goes before the folder: its runs are killed first
-  std::map<int, AheadInput> ahead_inputs_;  // by row
+  std::unique_ptr<JobFolder> folder_;  // tools, scripts, marker, staged copies and pages
+  std::unique_ptr<ToolRuns> runs_;     // goes before the folder: its runs are killed first
+  std::map<int, Input> ahead_inputs_;  // staged and split before their turn, by row
   Input* current_ = nullptr;
   int current_row_ = 0;
   int last_row_ = 0;
   int areas_made_ = 0;
   bool filling_ = false;
-  QString output_base_;  // kept from one input to the next
+  bool holding_ = false;  // no work ahead while a run that lacked space is made again
+  QString output_base_;   // kept from one input to the next
   OutputClaims claims_;
   QList<FailedInput> failures_;
   QList<RenamedOutput> renamed_;

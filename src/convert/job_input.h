@@ -2,32 +2,42 @@
 
 #include <QString>
 #include <QStringList>
+#include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 
-#include "convert/conversion_job.h"
+#include "convert/output_names.h"
+#include "convert/tool_invocation.h"
+#include "sys/input_file.h"
 #include "sys/path_helpers.h"
 
 namespace halcyra {
 
-// Our own ASCII name for an input's staged copy: no user's file name reaches a script, and it
-// can never look like a page file.
-inline const QString kStagedName = QStringLiteral("staged.tif");
-
 // How many failed pages of one input the final box names.
 inline constexpr int kMaxNamedPages = 3;
 
-// One input of a running job: its files in the job folder and what became of its pages.
-struct ConversionJob::Input {
+// One input of a running job: its files in the job folder and what became of its pages. An input
+// staged and split ahead of its turn is one too, until its turn adopts what was done.
+struct JobInput {
   int row = 0;
-  int rows = 0;          // the list's row count when the input began, for the bar
-  QString area;          // its own folder in the job folder: staged copy, report, pages, JPEGs
-  bool adopted = false;  // staged and split ahead of its turn
+  int rows = 0;              // the list's row count when the input began, for the bar
+  QString input;             // the row's text when the input was staged
+  QString area;              // its own folder in the job folder: staged copy, report, pages, JPEGs
+  bool split_ahead = false;  // its split was started ahead of its turn
+  bool adopted = false;      // staged and split ahead of its turn, and that work taken
+  // The file as it was staged ahead of its turn; its turn takes what was done ahead only while
+  // the file is still this one. Its change time counts once the split ahead has ended (the
+  // splitter may give the staged file a second name, which changes it).
+  std::optional<FileIdentity> identity;
+  bool identity_settled = false;
   bool pages_known = false;
   qsizetype next_page = 0;  // the first page whose run the job has not yet taken
-  QString input, staged, page_path, stem;
+  QString staged, page_path, stem;
   QStringList pages;
+  std::uint64_t pages_bytes = 0;        // the page files' sizes together, once they are known
   int expected = 0;                     // pages that should give a JPEG
   int converted = 0;                    // pages whose JPEG reached the output folder
   int announced = 0;                    // pages the splitter said the input holds
@@ -43,6 +53,16 @@ struct ConversionJob::Input {
     if (!failed_numbers.insert(page).second) return;
     failed_pages.emplace(page, what.isEmpty() ? QStringLiteral("no JPEG") : what);
     if (failed_pages.size() > kMaxNamedPages) failed_pages.erase(std::prev(failed_pages.end()));
+  }
+  // The input's page count as far as it is known: its page files, the numbers they carry, the
+  // pages named as failed and the splitter's own count. It pads the JPEGs' page numbers, and a
+  // count of one lets a failed page be converted from the whole input.
+  int PageCount() const {
+    // Page files carry their page number, so a page that could not be split keeps its gap.
+    int count = static_cast<int>(pages.size());
+    for (const QString& page : pages) count = std::max(count, PageNumberOf(page, kPagePrefix));
+    if (!failed_numbers.empty()) count = std::max(count, *failed_numbers.rbegin());
+    return std::max(count, announced);
   }
   bool Failed() const {
     return broken || pages.isEmpty() || converted < expected || !failed_numbers.empty();

@@ -10,29 +10,29 @@
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "app/controls.h"
 #include "app/main_window.h"
 #include "app/settings_store.h"
 #include "convert/batch_run.h"
 #include "convert/conversion_job.h"
+#include "convert/input_area.h"
 #include "convert/job_input.h"
-#include "convert/output_file.h"
 #include "convert/output_names.h"
 #include "convert/tool_runs.h"
 #include "sys/file_listing.h"
+#include "sys/free_space.h"
+#include "sys/input_file.h"
 #include "sys/job_folder.h"
 #include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
 
 namespace halcyra {
-
 namespace {
 
-ToolCommand SplitCommandIn(const QString& area) {
-  return SplitCommand(InFolder(area, kStagedName), InFolder(area, kPagePrefix),
-                      InFolder(area, kSplitReportName));
-}
+// Room kept free beyond what the estimates see, as the splitter keeps beside its pages.
+constexpr std::uint64_t kAheadMarginBytes = 4 * 1024 * 1024;
 
 }  // namespace
 
@@ -67,14 +67,20 @@ void ConversionJob::ShowProgress(const Input& in, qsizetype done) {
 void ConversionJob::AdoptAhead(Input& in) {
   const auto it = ahead_inputs_.find(in.row);
   if (it == ahead_inputs_.end()) return;
-  // The row was edited since it was staged: what was done ahead does not count. Nor does a
-  // split that failed ahead, which may have lacked only the space that other inputs split ahead
-  // took: it runs again at its turn.
-  const AheadInput& ahead = it->second;
-  const ToolRun* split = runs_ != nullptr && ahead.usable
-                             ? runs_->AheadResult(InFolder(ahead.area, kStagedName))
+  // The row was edited since it was staged, or its file replaced or changed: what was done
+  // ahead does not count, and the file is converted as it is now. Nor does a split ahead that
+  // is to run again at its turn.
+  Input& ahead = it->second;
+  SettleIdentities();
+  const ToolRun* split = runs_ != nullptr && ahead.split_ahead
+                             ? runs_->AheadResult(InArea(ahead.area, kStagedName))
                              : nullptr;
-  if (!ahead.usable || ahead.input != in.input || (split != nullptr && split->status != 0)) {
+  const std::optional<FileIdentity> now = IdentityOf(in.input);
+  const bool unchanged =
+      ahead.identity && now &&
+      (ahead.identity_settled ? *now == *ahead.identity : now->SameButChangeTime(*ahead.identity));
+  if (!ahead.split_ahead || ahead.input != in.input || !unchanged ||
+      (split != nullptr && RunAgainAtTurn(kSplitScript, *split))) {
     DiscardAhead(in.row);
     return;
   }
@@ -93,8 +99,62 @@ void ConversionJob::DiscardAhead(int row) {
   QDir(area).removeRecursively();
 }
 
+void ConversionJob::SettleIdentities() {
+  if (runs_ == nullptr) return;
+  for (auto& entry : ahead_inputs_) {
+    Input& ahead = entry.second;
+    if (!ahead.split_ahead || !ahead.identity || ahead.identity_settled) continue;
+    if (!runs_->AheadEnded(InArea(ahead.area, kStagedName))) continue;
+    const std::optional<FileIdentity> now = IdentityOf(ahead.input);
+    // Changed while it was split: its turn drops the work.
+    if (!now || !now->SameButChangeTime(*ahead.identity)) continue;
+    ahead.identity = now;
+    ahead.identity_settled = true;
+  }
+}
+
+std::uint64_t ConversionJob::CurrentNeeds() const {
+  if (current_ == nullptr || current_->area.isEmpty()) return 0;
+  if (!current_->pages_known) {
+    // Its pages take about what the input does, and so does its staged copy until it is made.
+    const std::uint64_t size = FileBytes(current_->input);
+    return FileExists(InArea(current_->area, kStagedName)) ? size : 2 * size;
+  }
+  // Each JPEG still to come, about the size of its page file (the pages' mean, so that a file
+  // of many pages is not looked at again for each run).
+  if (current_->pages.isEmpty()) return 0;
+  const auto left = static_cast<std::uint64_t>(current_->pages.size() - current_->next_page);
+  return current_->pages_bytes / static_cast<std::uint64_t>(current_->pages.size()) * left;
+}
+
+bool ConversionJob::RoomAhead(std::uint64_t cost) const {
+  if (folder_ == nullptr) return false;
+  const std::optional<std::uint64_t> free_bytes = FreeBytes(folder_->path());
+  if (!free_bytes) return true;  // a write that fails says what is wrong
+  const std::uint64_t wanted = CurrentNeeds() + cost;
+  return wanted + wanted / 10 + kAheadMarginBytes <= *free_bytes;
+}
+
+bool ConversionJob::DropAheadForSpace(const ToolRun& run, const QString& words) {
+  if (run.status == 0 || run.timed_out || !ForLackOfSpace(words) || runs_ == nullptr) {
+    return false;
+  }
+  if (ahead_inputs_.empty() && runs_->ahead() == 0) return false;
+  holding_ = true;
+  while (!ahead_inputs_.empty()) DiscardAhead(ahead_inputs_.begin()->first);
+  if (current_ != nullptr && !current_->area.isEmpty()) runs_->CancelIn(current_->area);
+  return true;
+}
+
+void ConversionJob::ResumeAhead() {
+  holding_ = false;
+  FillAhead();
+}
+
 void ConversionJob::FillAhead() {
-  if (runs_ == nullptr || filling_ || control_.stopped()) return;
+  // Called whenever a run ends, so the change time is taken right after a split ahead ended.
+  SettleIdentities();
+  if (runs_ == nullptr || filling_ || holding_ || control_.stopped()) return;
   filling_ = true;
   // Runs ended ahead wait for their turn with their JPEGs; several per slot keep every core busy
   // while the job waits for one slow page.
@@ -105,7 +165,7 @@ void ConversionJob::FillAhead() {
 
 bool ConversionJob::StartNextAhead() {
   if (current_ != nullptr && current_->pages_known && !current_->area.isEmpty() &&
-      StartPagesAhead(current_->area, current_->pages, current_->next_page)) {
+      StartPagesAhead(*current_, current_->next_page)) {
     return true;
   }
   int last = 0;
@@ -118,51 +178,60 @@ bool ConversionJob::StartNextAhead() {
   for (int row = current_row_ + 1; row <= furthest; ++row) {
     const auto it = ahead_inputs_.find(row);
     if (it == ahead_inputs_.end()) {
+      // Its staged copy (when it cannot be a second name) and its pages.
+      std::uint64_t size = 0;
+      try {
+        size = FileBytes(RowText(*form_.ListView1, row));
+      } catch (const std::exception&) {
+        return false;
+      }
+      if (!RoomAhead(2 * size)) return false;
       StageAhead(row);
       return true;
     }
-    AheadInput& next = it->second;
-    if (!next.usable) continue;
+    Input& next = it->second;
+    if (!next.split_ahead) continue;
     if (!next.pages_known) {
       if (!runs_->AheadEnded(InFolder(next.area, kStagedName))) continue;
       try {
         next.pages = SortedPageNames(ListFilesInFolder(InFolder(next.area, {}), kPagePattern));
       } catch (const std::exception&) {
-        next.usable = false;
+        next.split_ahead = false;
         continue;
       }
       next.pages_known = true;
     }
-    if (StartPagesAhead(next.area, next.pages, 0)) return true;
+    if (StartPagesAhead(next, 0)) return true;
   }
   return false;
 }
 
-bool ConversionJob::StartPagesAhead(const QString& area, const QStringList& pages, qsizetype from) {
-  for (qsizetype k = from; k < pages.size(); ++k) {
-    if (pages[k].startsWith(QLatin1Char('~'))) continue;
-    const QString path = InFolder(area, pages[k]);
+bool ConversionJob::StartPagesAhead(const Input& in, qsizetype from) {
+  for (qsizetype k = from; k < in.pages.size(); ++k) {
+    const QString path = InArea(in.area, in.pages[k]);
     if (runs_->HasAhead(path)) continue;
-    const QString jpeg = InFolder(area, StemOf(pages[k]) + QStringLiteral(".jpg"));
-    return runs_->StartAhead(kConvertScript, ConvertCommand(path, form_.Slider1->value()), path,
-                             {jpeg});
+    if (!RoomAhead(FileBytes(path))) return false;
+    return runs_->StartAhead(kConvertScript,
+                             AreaPageCommand(in.area, in.pages[k], form_.Slider1->value()), path,
+                             {JpegInArea(in.area, in.pages[k])});
   }
   return false;
 }
 
 void ConversionJob::StageAhead(int row) {
-  AheadInput& next = ahead_inputs_[row];
+  Input& next = ahead_inputs_[row];
+  next.row = row;
   if (folder_ == nullptr) return;
   try {
     next.input = RowText(*form_.ListView1, row);
     next.area = InFolder(folder_->path(), NewArea());
     if (::mkdir(Native(next.area).constData(), 0700) != 0) return;
-    LinkOrCopy(next.input, InFolder(next.area, kStagedName));
+    next.identity = StageInput(next.input, InArea(next.area, kStagedName));
   } catch (const std::exception&) {
     return;  // its turn does it again and reports what fails
   }
-  next.usable = runs_->StartAhead(kSplitScript, SplitCommandIn(next.area),
-                                  InFolder(next.area, kStagedName), {});
+  next.split_ahead = runs_->StartAhead(kSplitScript, AreaSplitCommand(next.area),
+                                       InArea(next.area, kStagedName), {});
 }
 
 }  // namespace halcyra

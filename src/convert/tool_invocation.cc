@@ -5,9 +5,9 @@
 #include <QFile>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "app/product.h"
-#include "convert/batch_run.h"
 #include "sys/do_events.h"
 #include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
@@ -116,53 +116,6 @@ QString BatchText(const QString& folder, const QString& command_line) {
   return command_line + QStringLiteral("\necho $? >") + ShellQuote(InFolder(folder, kStatusName));
 }
 
-ToolRun RunToolBatch(const QString& folder, const QString& batch_name, const ToolCommand& command,
-                     WaitControl& control, const ToolLines& lines, const StepRunner& step) {
-  RunTurn turn(folder);
-  return RunToolBatch(folder, turn, batch_name, command, control, lines, step);
-}
-
-ToolRun RunToolBatch(const QString& tool_folder, RunTurn& turn, const QString& batch_name,
-                     const ToolCommand& command, WaitControl& control, const ToolLines& lines,
-                     const StepRunner& step) {
-  ToolRun run;
-  QString quoted, line, text;
-  step(lines[0], [&] { quoted = QuotedToolPath(tool_folder, command.tool); });
-  step(lines[1], [&] { line = quoted + command.arguments; });
-  step(lines[2], [&] { text = BatchText(turn.folder, line); });
-  // A run started ahead of its turn has its script written and running already.
-  const bool ahead = turn.run != nullptr;
-  step(lines[3], [&] {
-    if (ahead) return;
-    // An earlier run's status must not pass for this one's.
-    DeleteFileQuietly(InFolder(turn.folder, kStatusName));
-    WriteTextFile(text, InFolder(turn.folder, batch_name));
-  });
-  step(lines[4], [&] {
-    if (!ahead) {
-      turn.run = std::make_unique<BatchRun>(turn.folder, batch_name, control);
-      turn.run->Start(tool_folder);
-    }
-    turn.run->Wait();
-    const ToolRun& result = turn.run->result();
-    run.status = result.status;
-    run.error_output = result.error_output;
-    run.reason = result.reason;
-    run.timed_out = result.timed_out;
-  });
-  run.finished = step(lines[5], [&] {
-    if (turn.run == nullptr) throw RuntimeError(kPathFileAccessError);
-    try {
-      turn.run->CheckFinished();
-    } catch (const RuntimeError& error) {
-      run.reason = error.description();
-      throw;
-    }
-  });
-  step(lines[6], [] { DoEvents(); });
-  return run;
-}
-
 QStringList ToolFileNames() {
   return {kNconvertTool, kTiffsplitTool, kConvertScript, kSplitScript};
 }
@@ -185,6 +138,19 @@ QString StatusReason(const QString& tool, std::optional<int> status) {
     return QStringLiteral("%1 was killed by signal %2").arg(tool).arg(*status - 128);
   }
   return QStringLiteral("%1 failed with exit status %2").arg(tool).arg(*status);
+}
+
+bool ForLackOfSpace(const QString& error_output) {
+  for (const int err : {ENOSPC, EDQUOT}) {
+    if (error_output.contains(QString::fromLocal8Bit(std::strerror(err)))) return true;
+  }
+  return error_output.contains(QStringLiteral(" of temporary space, more than the "));
+}
+
+bool RunAgainAtTurn(const QString& batch_name, const ToolRun& ahead) {
+  if (ahead.timed_out || ahead.status == 0) return false;
+  if (batch_name == kSplitScript) return true;
+  return !ahead.status || KilledBySignal(ahead.status) || ForLackOfSpace(ahead.error_output);
 }
 
 QString ToolReason(const QString& error_output) {

@@ -9,9 +9,6 @@
 
 namespace halcyra {
 
-class WaitControl;
-struct RunTurn;
-
 // Files of a job's own folder (`folder` below: inside TEMP, private to one running job).
 inline const QString kNconvertTool = QStringLiteral("nconvert");
 inline const QString kTiffsplitTool = QStringLiteral("tiffsplit");
@@ -83,16 +80,6 @@ struct ToolRun {
   // when the script did not get as far as keeping it.
   std::optional<int> status;
 };
-// Writes the script into `folder`, runs it there and waits until it has ended, bounded by
-// `control`'s time limit. Raises through `step` when the run did not finish its work.
-ToolRun RunToolBatch(const QString& folder, const QString& batch_name, const ToolCommand& command,
-                     WaitControl& control, const ToolLines& lines, const StepRunner& step);
-// The same for a run of the tools in `tool_folder` whose script, marker and status live in the
-// turn's folder; a run the turn already holds (started ahead of its turn) is only waited for.
-ToolRun RunToolBatch(const QString& tool_folder, RunTurn& turn, const QString& batch_name,
-                     const ToolCommand& command, WaitControl& control, const ToolLines& lines,
-                     const StepRunner& step);
-
 // The files RemoveTools deletes, in its order, with their lines 254, 256, 264, 266.
 QStringList ToolFileNames();
 void RemoveTools(const QString& folder, const StepRunner& step);
@@ -102,6 +89,16 @@ void RemoveTools(const QString& folder, const StepRunner& step);
 bool KilledBySignal(std::optional<int> status);
 // Why a run whose status is not 0 failed, for a tool that said nothing itself.
 QString StatusReason(const QString& tool, std::optional<int> status);
+
+// Whether what a tool wrote tells that it ran out of room on its file system: the system's words
+// for a full disk or quota, or the splitter's refusal of pages that would not fit.
+bool ForLackOfSpace(const QString& error_output);
+// Whether a run that ended ahead of its turn is run again at its turn rather than taken. A split
+// that failed is, whatever the reason: the space or memory that other runs ahead held may have
+// been all it lacked, and it decides the whole input. A page is when its tool was killed
+// (memory), ended without a status, or ran out of space. A run stopped at the time limit would
+// only be stopped again.
+bool RunAgainAtTurn(const QString& batch_name, const ToolRun& ahead);
 
 // The first line a tool wrote to stderr that says something (the cause; a usage text may
 // follow); "" when it wrote nothing.

@@ -115,7 +115,8 @@ RunTurn ToolRuns::Take(const QString& batch_name, const ToolCommand& command,
   const QString key = Key(batch_name, command);
   for (auto it = ahead_.begin(); it != ahead_.end(); ++it) {
     if (it->owner != owner) continue;
-    if (it->key == key) {
+    // A run that ended ahead in a way its turn may not meet is run again here.
+    if (it->key == key && !(it->run->done() && RunAgainAtTurn(batch_name, it->run->result()))) {
       RunTurn turn(SlotFolder(it->slot));
       turn.run = std::move(it->run);
       const int slot = it->slot;
@@ -127,8 +128,8 @@ RunTurn ToolRuns::Take(const QString& batch_name, const ToolCommand& command,
       ahead_.erase(it);
       return turn;
     }
-    // Started with what no longer holds (the quality was changed): its output must not pass
-    // for this run's.
+    // Started with what no longer holds (the quality was changed), or to be run again: its
+    // output must not pass for this run's.
     Cancel(*it);
     ahead_.erase(it);
     break;

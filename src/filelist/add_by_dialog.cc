@@ -5,6 +5,7 @@
 #include "app/error_report.h"
 #include "app/main_window.h"
 #include "filelist/file_list.h"
+#include "sys/input_file.h"
 #include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
 #include "sys/separator.h"
@@ -33,7 +34,9 @@ void PushButton1_Click(Form1& form) {
   QStringList parts;
   proc.Step(106, [&] { parts = selection.split(QChar(u'\0')); });
   if (proc.Test(108, [&] { return parts.size() == 1; })) {
-    proc.Step(110, [&] { AppendRow(*form.ListView1, parts.value(0)); });
+    proc.Step(110, [&] {
+      if (!RefusedAsInput(parts.value(0))) AppendRow(*form.ListView1, parts.value(0));
+    });
     return;
   }
   for (qsizetype i = 1; i < parts.size(); ++i) {
@@ -41,7 +44,7 @@ void PushButton1_Click(Form1& form) {
       // A name with no folder in common (another drive) comes whole.
       const QString path =
           QDir::isAbsolutePath(parts[i]) ? parts[i] : WithSeparator(parts[0]) + parts[i];
-      AppendRow(*form.ListView1, CollapseDoubleBackslashes(path));
+      if (!RefusedAsInput(path)) AppendRow(*form.ListView1, CollapseDoubleBackslashes(path));
     });
   }
 }

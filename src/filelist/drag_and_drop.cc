@@ -9,6 +9,7 @@
 #include "filelist/file_list.h"
 #include "filelist/folder_scan.h"
 #include "sys/do_events.h"
+#include "sys/input_file.h"
 #include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
 #include "sys/separator.h"
@@ -51,7 +52,7 @@ void AddDroppedPaths(Form1& form, const QStringList& paths) {
   Form1::LongAction long_action(form);
   for (const QString& path : paths) {
     if (!IsFolder(path).value_or(false)) {
-      AppendRow(*form.ListView1, path);
+      if (!RefusedAsInput(path)) AppendRow(*form.ListView1, path);
       continue;
     }
     QStringList folders{WithSeparator(path)};

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "sys/do_events.h"
+#include "sys/input_file.h"
 #include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
 #include "sys/wildcard.h"
@@ -62,7 +63,7 @@ QStringList ListFilesInFolder(const QString& folder, const QString& pattern, Eve
       struct stat st;
       if (::fstatat(fd, entry.d_name, &st, 0) != 0) return;
       reachable = true;
-      if (!S_ISREG(st.st_mode)) return;
+      if (!MayBeInputMode(st.st_mode)) return;
     }
     names.append(name);
   });

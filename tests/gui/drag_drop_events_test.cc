@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -66,6 +67,23 @@ TEST_F(DragDropTest, FilesAreAcceptedAndAddedAsGivenInDragOrder) {
   EXPECT_TRUE(DragOver(*data));
   Drop(*data);
   EXPECT_EQ(Str(Rows()), Str({tiff, jpeg, gone, tiff}));
+}
+
+TEST_F(DragDropTest, WhatIsNoRegularFileIsNotAdded) {
+  Load();
+  const QString tiff = tree.Write("a.tif");
+  const QString fifo = tree.File("pipe.tif");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString to_tiff = tree.File("to_a.tif");
+  const QString to_fifo = tree.File("to_pipe.tif");
+  ASSERT_TRUE(QFile::link(tiff, to_tiff));
+  ASSERT_TRUE(QFile::link(fifo, to_fifo));
+  const QString gone = tree.File("gone.tif");
+  std::unique_ptr<QMimeData> data(
+      Files({fifo, tiff, QStringLiteral("/dev/zero"), to_fifo, to_tiff, gone}));
+  Drop(*data);
+  // Neither the pipe nor the device is opened: the drop returns, and only files are listed.
+  EXPECT_EQ(Str(Rows()), Str({tiff, to_tiff, gone}));
 }
 
 TEST_F(DragDropTest, TwoFoldersAndAFileInDragOrder) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QTest>
 
@@ -6,6 +7,7 @@
 #include "filelist/add_by_dialog.h"
 #include "filelist/file_list.h"
 #include "support/form_fixture.h"
+#include "support/temp_dir.h"
 #include "sys/runtime_error.h"
 
 namespace halcyra::test {
@@ -46,6 +48,20 @@ TEST_F(AddByDialogTest, OneFileIsAddedExactlyAsReturned) {
   PushButton1_Click(*form);
   PushButton1_Click(*form);
   EXPECT_EQ(Rows(), L({path, path}));
+}
+
+TEST_F(AddByDialogTest, APipeOrDevicePickedIsLeftOut) {
+  Load();
+  TempDir tree;
+  const QString fifo = tree.File("pipe.tif");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString tiff = tree.Write("a.tif");
+  Pick(fifo);
+  Pick(QStringLiteral("/dev/zero"));
+  Pick(tree.path() + QChar(u'\0') + QStringLiteral("pipe.tif") + QChar(u'\0') +
+       QStringLiteral("a.tif"));
+  for (int i = 0; i < 3; ++i) PushButton1_Click(*form);
+  EXPECT_EQ(Rows(), L({tiff}));
 }
 
 struct SelectionCase {

@@ -1,6 +1,7 @@
 #include "program/start_paths.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QTest>
 
@@ -66,6 +67,16 @@ TEST_F(StartPathsTest, RelativePathsAreTakenFromTheCurrentFolder) {
   ASSERT_TRUE(WaitForRows(3)) << Str(Rows());
   // A path that does not exist is added as given, as a dropped one is.
   EXPECT_EQ(Str(Rows()), Str({tiff, sibling, tree.File("in/-c.tif")}));
+}
+
+TEST_F(StartPathsTest, APipeOrDeviceGivenIsLeftOutAndNeverOpened) {
+  const QString fifo = tree.File("pipe.tif");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString tiff = tree.Write("b.tif");
+  Start({fifo, QStringLiteral("/dev/zero"), tiff});
+  ASSERT_TRUE(WaitForRows(1)) << Str(Rows());
+  QTest::qWait(50);  // nothing more may follow
+  EXPECT_EQ(Str(Rows()), Str({tiff}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "convert/batch_run.h"
 #include "support/temp_dir.h"
 #include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
@@ -282,6 +283,50 @@ TEST(ToolReasonTest, TakesTheFirstLineThatSaysSomething) {
                                 "tiffsplit: Error: Could not open /t/staged.tif\n\nusage: x\n")),
       QStringLiteral("/t/staged.tif: Not a TIFF or MDI file"));
   EXPECT_EQ(ToolReason(QString()), QString());
+}
+
+struct AheadCase {
+  const char* name;
+  const char* batch;
+  std::optional<int> status;
+  bool timed_out;
+  const char* said;
+  bool again;
+};
+
+class RunAgainAtTurnTest : public ::testing::TestWithParam<AheadCase> {};
+
+TEST_P(RunAgainAtTurnTest, OnlyWhatRunningAheadMayHaveCausedRunsAgain) {
+  const AheadCase& c = GetParam();
+  ToolRun run;
+  run.status = c.status;
+  run.timed_out = c.timed_out;
+  run.error_output = QString::fromUtf8(c.said);
+  EXPECT_EQ(RunAgainAtTurn(QString::fromLatin1(c.batch), run), c.again);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, RunAgainAtTurnTest,
+    ::testing::Values(AheadCase{"page_done", "nconvert.sh", 0, false, "", false},
+                      AheadCase{"page_damaged", "nconvert.sh", 1, false, "p.tif: bad data", false},
+                      AheadCase{"page_killed", "nconvert.sh", 137, false, "", true},
+                      AheadCase{"page_no_status", "nconvert.sh", std::nullopt, false, "", true},
+                      AheadCase{"page_disk_full", "nconvert.sh", 1, false,
+                                "p.jpg: No space left on device", true},
+                      AheadCase{"page_quota", "nconvert.sh", 1, false, "p.jpg: Disk quota exceeded",
+                                true},
+                      AheadCase{"page_timed_out", "nconvert.sh", 137, true, "", false},
+                      AheadCase{"split_done", "tiffsplit.sh", 0, false, "", false},
+                      AheadCase{"split_failed", "tiffsplit.sh", 1, false, "page 2: bad data", true},
+                      AheadCase{"split_timed_out", "tiffsplit.sh", 137, true, "", false}),
+    [](const ::testing::TestParamInfo<AheadCase>& info) { return std::string(info.param.name); });
+
+TEST(ForLackOfSpaceTest, TheSystemsWordsOrTheSplittersRefusal) {
+  EXPECT_TRUE(ForLackOfSpace(QStringLiteral(
+      "s.tif: its pages need 6.0 MB of temporary space, more than the 3.8 MB free\n")));
+  EXPECT_TRUE(ForLackOfSpace(QStringLiteral("page 2: No space left on device")));
+  EXPECT_FALSE(ForLackOfSpace(QStringLiteral("page 2: Not a TIFF or MDI file")));
+  EXPECT_FALSE(ForLackOfSpace(QString()));
 }
 
 }  // namespace

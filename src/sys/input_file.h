@@ -1,0 +1,47 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <QString>
+#include <ctime>
+#include <optional>
+
+namespace halcyra {
+
+// What may be an input of a job, in one place: a regular file, links followed. A pipe would
+// block whoever opens it, a device could be read for ever.
+inline bool MayBeInputMode(mode_t mode) { return S_ISREG(mode); }
+// Why a file is refused as an input.
+inline constexpr char kNotAnInputReason[] = "not a regular file";
+
+// Whether `path` is refused as an input when it is added to the list: true when it names
+// something (links followed) that is not a regular file. A path that cannot be examined (gone,
+// not reachable) is kept; its job says what is wrong.
+bool RefusedAsInput(const QString& path);
+
+// Which file an input is, and in which state: when any of these differ, the file was replaced
+// or changed.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+  bool operator==(const FileIdentity& other) const;
+  // The same, but for the change time, which a new name of the file changes too.
+  bool SameButChangeTime(const FileIdentity& other) const;
+  bool operator!=(const FileIdentity& other) const { return !(*this == other); }
+};
+// The identity of the file `path` leads to (links followed); none when it cannot be examined.
+std::optional<FileIdentity> IdentityOf(const QString& path);
+
+// Puts the input `source` at `target` (an existing file there is replaced; its folder must
+// exist) for tools that only read it: a second name of the file where the file system allows, else
+// a copy. The source is opened without blocking and checked as opened, so that a pipe or device is
+// refused
+// ("not a regular file") without ever being read. Raises a RuntimeError mapped from errno when
+// it cannot be done; nothing is left at `target` then. Returns the source's identity once
+// staged (a second name changes the file's change time).
+FileIdentity StageInput(const QString& source, const QString& target);
+
+}  // namespace halcyra
