@@ -31,7 +31,7 @@ struct JobInput {
   // The file as it was staged ahead of its turn; its turn takes what was done ahead only while
   // the file is still this one. Its change time counts once the split ahead has ended (the
   // splitter may give the staged file a second name, which changes it).
-  std::optional<FileIdentity> identity;
+  std::optional<InputIdentity> identity;
   bool identity_settled = false;
   bool pages_known = false;
   qsizetype next_page = 0;  // the first page whose run the job has not yet taken

@@ -75,7 +75,7 @@ void ConversionJob::AdoptAhead(Input& in) {
   const ToolRun* split = runs_ != nullptr && ahead.split_ahead
                              ? runs_->AheadResult(InArea(ahead.area, kStagedName))
                              : nullptr;
-  const std::optional<FileIdentity> now = IdentityOf(in.input);
+  const std::optional<InputIdentity> now = InputIdentityOf(in.input);
   const bool unchanged =
       ahead.identity && now &&
       (ahead.identity_settled ? *now == *ahead.identity : now->SameButChangeTime(*ahead.identity));
@@ -105,7 +105,7 @@ void ConversionJob::SettleIdentities() {
     Input& ahead = entry.second;
     if (!ahead.split_ahead || !ahead.identity || ahead.identity_settled) continue;
     if (!runs_->AheadEnded(InArea(ahead.area, kStagedName))) continue;
-    const std::optional<FileIdentity> now = IdentityOf(ahead.input);
+    const std::optional<InputIdentity> now = InputIdentityOf(ahead.input);
     // Changed while it was split: its turn drops the work.
     if (!now || !now->SameButChangeTime(*ahead.identity)) continue;
     ahead.identity = now;

@@ -12,7 +12,7 @@
 namespace halcyra {
 namespace {
 
-FileIdentity IdentityOfStat(const struct stat& st) {
+InputIdentity IdentityOfStat(const struct stat& st) {
   return {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
 
@@ -56,22 +56,22 @@ bool RefusedAsInput(const QString& path) {
          !MayBeInputMode(st.st_mode);
 }
 
-bool FileIdentity::SameButChangeTime(const FileIdentity& other) const {
+bool InputIdentity::SameButChangeTime(const InputIdentity& other) const {
   return device == other.device && inode == other.inode && size == other.size &&
          SameTime(modified, other.modified);
 }
 
-bool FileIdentity::operator==(const FileIdentity& other) const {
+bool InputIdentity::operator==(const InputIdentity& other) const {
   return SameButChangeTime(other) && SameTime(changed, other.changed);
 }
 
-std::optional<FileIdentity> IdentityOf(const QString& path) {
+std::optional<InputIdentity> InputIdentityOf(const QString& path) {
   struct stat st;
   if (path.isEmpty() || ::stat(Native(path).constData(), &st) != 0) return std::nullopt;
   return IdentityOfStat(st);
 }
 
-FileIdentity StageInput(const QString& source, const QString& target) {
+InputIdentity StageInput(const QString& source, const QString& target) {
   const QByteArray native_source = Native(source);
   const QByteArray native_target = Native(target);
   // Without O_NONBLOCK the open of a pipe would wait for a writer.

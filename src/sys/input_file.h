@@ -21,19 +21,19 @@ bool RefusedAsInput(const QString& path);
 
 // Which file an input is, and in which state: when any of these differ, the file was replaced
 // or changed.
-struct FileIdentity {
+struct InputIdentity {
   dev_t device = 0;
   ino_t inode = 0;
   off_t size = 0;
   timespec modified{};
   timespec changed{};
-  bool operator==(const FileIdentity& other) const;
+  bool operator==(const InputIdentity& other) const;
   // The same, but for the change time, which a new name of the file changes too.
-  bool SameButChangeTime(const FileIdentity& other) const;
-  bool operator!=(const FileIdentity& other) const { return !(*this == other); }
+  bool SameButChangeTime(const InputIdentity& other) const;
+  bool operator!=(const InputIdentity& other) const { return !(*this == other); }
 };
 // The identity of the file `path` leads to (links followed); none when it cannot be examined.
-std::optional<FileIdentity> IdentityOf(const QString& path);
+std::optional<InputIdentity> InputIdentityOf(const QString& path);
 
 // Puts the input `source` at `target` (an existing file there is replaced; its folder must
 // exist) for tools that only read it: a second name of the file where the file system allows, else
@@ -42,6 +42,6 @@ std::optional<FileIdentity> IdentityOf(const QString& path);
 // ("not a regular file") without ever being read. Raises a RuntimeError mapped from errno when
 // it cannot be done; nothing is left at `target` then. Returns the source's identity once
 // staged (a second name changes the file's change time).
-FileIdentity StageInput(const QString& source, const QString& target);
+InputIdentity StageInput(const QString& source, const QString& target);
 
 }  // namespace halcyra

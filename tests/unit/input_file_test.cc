@@ -84,16 +84,16 @@ TEST(StageInputTest, StagedFileHoldsTheInputAndItsIdentityTellsAReplacement) {
   const QString source = tree.Write("a.tif", "first");
   const QString target = tree.File("staged.tif");
   tree.Write("staged.tif", "old");  // replaced
-  const FileIdentity staged = StageInput(source, target);
+  const InputIdentity staged = StageInput(source, target);
   EXPECT_EQ(Bytes(target), QByteArray("first"));
-  ASSERT_TRUE(IdentityOf(source));
-  EXPECT_EQ(*IdentityOf(source), staged);
+  ASSERT_TRUE(InputIdentityOf(source));
+  EXPECT_EQ(*InputIdentityOf(source), staged);
   // Replaced by a rename, with the same size: another file.
   const QString next = tree.Write("next.tif", "other");
   ASSERT_EQ(::rename(QFile::encodeName(next).constData(), QFile::encodeName(source).constData()),
             0);
-  EXPECT_NE(*IdentityOf(source), staged);
-  EXPECT_FALSE(IdentityOf(source)->SameButChangeTime(staged));
+  EXPECT_NE(*InputIdentityOf(source), staged);
+  EXPECT_FALSE(InputIdentityOf(source)->SameButChangeTime(staged));
   // The staged file is still the input as it was.
   EXPECT_EQ(Bytes(target), QByteArray("first"));
 }
