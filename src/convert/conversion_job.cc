@@ -135,7 +135,11 @@ void ConversionJob::PushButton2_Click() {
   Form1& f = form_;
   TrappedProcedure proc(labels::kPushButton2, f.prompts(),
                         [this](const RuntimeError&) { return control_.stopped(); });
-  if (Test(proc, 100, [&] { return f.ConversionRunning; })) return;
+  if (Test(proc, 100, [&] { return f.ConversionRunning; })) {
+    // The button reads Stop while the job converts.
+    Stop();
+    return;
+  }
   Step(proc, 102, [&] { f.ConversionRunning = true; });
   Form1::LongAction long_action(f);
   failures_.clear();
@@ -156,6 +160,7 @@ void ConversionJob::PushButton2_Click() {
     Step(proc, 276,
          [&] { Message(QStringLiteral("Folder does not exist. Please select another folder.")); });
   } else {
+    BeginConverting();
     MakeJobFolder(proc, 108);
     int n = 0;
     Step(proc, 128, [&] {
@@ -164,14 +169,19 @@ void ConversionJob::PushButton2_Click() {
       for (int row = 1; row <= n; ++row) claims_.AddInput(RowText(*f.ListView1, row));
     });
     last_row_ = n;
+    BeginSummary(n);
     for (int i = 1; i <= n && !proc.ended(); ++i) {
       Input in;
       ConvertInput(proc, i, in);
       current_ = nullptr;
-      if (!proc.ended() && in.Failed()) {
-        failures_.append({GetFileNamePart(in.input), in.Reason()});
+      if (proc.ended()) {
+        summary_.Stopped(GetFileNamePart(in.input), in.converted, in.PageCount());
+      } else {
+        summary_.Finished(in.converted, in.PageCount());
+        if (in.Failed()) failures_.append({GetFileNamePart(in.input), in.Reason()});
       }
     }
+    EndConverting();
     runs_.reset();
     ahead_inputs_.clear();
     if (folder_ != nullptr) RemoveTools(folder_->path(), StepsOf(proc, nullptr));
@@ -183,13 +193,16 @@ void ConversionJob::PushButton2_Click() {
   }
   Step(proc, 280, [&] { f.ConversionRunning = false; });
   if (proc.ended()) {
-    // The window closed mid-run: the program is ending, only the state is put back.
+    // The window closed mid-run (the program is ending, only the state is put back) or the job
+    // was stopped.
     current_ = nullptr;
     runs_.reset();
     ahead_inputs_.clear();
     folder_.reset();
-    f.ConversionRunning = false;
     f.SetMousePointer(kDefaultPointer);
+    // Stopped from the window: the window stays, and says what was done.
+    if (user_stop_) FinishStopped();
+    f.ConversionRunning = false;
   }
 }
 
@@ -497,6 +510,7 @@ bool ConversionJob::Deliver(TrappedProcedure& proc, int line, Input& in, const Q
 }
 
 void ConversionJob::Unload() {
+  user_stop_ = false;  // the program ends: no final box
   // Every run is killed; the job unwinds at its next step and drops them.
   control_.Stop();
   folder_.reset();

@@ -11,6 +11,7 @@
 
 #include "convert/job_input.h"
 #include "convert/job_report.h"
+#include "convert/job_summary.h"
 #include "convert/output_names.h"
 #include "convert/tool_invocation.h"
 #include "sys/shell_open.h"
@@ -39,6 +40,9 @@ class ConversionJob : public QObject {
 
   // Runs one whole job; returns when the final box has been closed.
   void PushButton2_Click();
+  // Stops the running job at once: its tools are killed, its folder removed, what was delivered
+  // stays, and the final box says what was done. Nothing when no job is converting.
+  void Stop();
 
   // Where the tools' bytes come from (the embedded programs); tests plant others.
   ToolLoader load_tool;
@@ -71,6 +75,12 @@ class ConversionJob : public QObject {
   bool Deliver(TrappedProcedure& proc, int line, Input& in, const QString& jpeg, int page,
                int page_count);
   void Unload();
+  // The run's start and end as the window shows them (job_stop.cc): the summary begun, the
+  // button reading Stop while the job converts; the box of a stopped run.
+  void BeginConverting();
+  void BeginSummary(int input_count);
+  void EndConverting();
+  void FinishStopped();
 
   // Runs started ahead of their turn (run_ahead.cc): while the job waits for one tool, the
   // other cores convert the running input's later pages and split and convert the next inputs.
@@ -115,6 +125,9 @@ class ConversionJob : public QObject {
   QList<FailedInput> failures_;
   QList<RenamedOutput> renamed_;
   QList<PageWarning> warnings_;
+  bool converting_ = false;  // between the job folder's making and the final box
+  bool user_stop_ = false;   // stopped by the user, not by the window's close
+  JobSummary summary_;
 };
 
 // The Start Converting button.

@@ -154,7 +154,7 @@ TEST_F(ConversionJobE2ETest, EmptyListSaysSo) {
   EXPECT_FALSE(form->ConversionRunning);
 }
 
-TEST_F(ConversionJobE2ETest, SecondClickDuringARunDoesNothing) {
+TEST_F(ConversionJobE2ETest, SecondClickDuringARunStopsIt) {
   Input(QStringLiteral("a.tif"), {{FixturePage::kRgb, 12, 6}});
   Input(QStringLiteral("b.tif"), {{FixturePage::kRgb, 14, 7}});
   int clicks = 0;
@@ -166,9 +166,18 @@ TEST_F(ConversionJobE2ETest, SecondClickDuringARunDoesNothing) {
   };
   Run();
   EXPECT_EQ(clicks, 1);
-  EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral("Done.")});
-  ExpectJpeg(out + QStringLiteral("/a.jpg"), 12, 6);
-  ExpectJpeg(out + QStringLiteral("/b.jpg"), 14, 7);
+  // No second job began: one box, the stopped run's; whatever was delivered is whole.
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_TRUE(Messages()[0].startsWith(QStringLiteral("Stopped"))) << Messages()[0].toStdString();
+  for (const QString& name : Entries(out)) {
+    EXPECT_TRUE(name == QLatin1String("a.jpg") || name == QLatin1String("b.jpg"))
+        << name.toStdString();
+  }
+  if (QFile::exists(out + QStringLiteral("/a.jpg")))
+    ExpectJpeg(out + QStringLiteral("/a.jpg"), 12, 6);
+  if (QFile::exists(out + QStringLiteral("/b.jpg")))
+    ExpectJpeg(out + QStringLiteral("/b.jpg"), 14, 7);
+  EXPECT_EQ(Entries(temp), QStringList());
   ExpectIdleAfterRun();
 }
 
