@@ -388,6 +388,7 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
     const int carried = PageNumberOf(page, kPagePrefix);
     const int number = carried > 0 ? carried : static_cast<int>(index) + 1;
     ++in.expected;
+    ShowPage(in, number, count, index);
     RunTurn turn;
     ToolCommand command;
     Step(

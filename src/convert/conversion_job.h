@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "convert/job_input.h"
+#include "convert/job_progress.h"
 #include "convert/job_report.h"
 #include "convert/job_summary.h"
 #include "convert/output_names.h"
@@ -81,6 +82,8 @@ class ConversionJob : public QObject {
   void BeginSummary(int input_count);
   void EndConverting();
   void FinishStopped();
+  // The bar's text as page `number` of `count` (the `index`th page file) begins (job_progress.cc).
+  void ShowPage(const Input& in, int number, int count, qsizetype index);
 
   // Runs started ahead of their turn (run_ahead.cc): while the job waits for one tool, the
   // other cores convert the running input's later pages and split and convert the next inputs.
@@ -128,6 +131,7 @@ class ConversionJob : public QObject {
   bool converting_ = false;  // between the job folder's making and the final box
   bool user_stop_ = false;   // stopped by the user, not by the window's close
   JobSummary summary_;
+  JobProgress progress_;
 };
 
 // The Start Converting button.

@@ -21,6 +21,7 @@ void ConversionJob::BeginSummary(int input_count) {
   const QString folder =
       beside && input_count > 0 ? GetFolderPart(RowText(*f.ListView1, 1)) : f.Text1->text();
   summary_.Begin(input_count, folder, beside);
+  progress_.Begin();
 }
 
 void ConversionJob::BeginConverting() {
