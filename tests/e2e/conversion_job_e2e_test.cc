@@ -1,4 +1,6 @@
 // The Start Converting job on a real window, with the real tools on files made here.
+#include <algorithm>
+
 #include "conversion_job_fixture.h"
 
 namespace halcyra::test {
@@ -31,12 +33,21 @@ TEST_F(ConversionJobE2ETest, CustomFolderGetsOneJpegPerPage) {
   EXPECT_EQ(Entries(temp), QStringList());
   ExpectIdleAfterRun();
   EXPECT_EQ(seen.count({QStringLiteral("box: Progress Bar"), 0, kDefaultPointer}), 1u);
-  // Each input's name in the bar, its share as the value, and the hourglass, while it ran.
-  for (const auto& [name, value] : {std::pair{"scan.tif", 25.0}, std::pair{"multi.tif", 50.0},
-                                    std::pair{"gray.tif", 75.0}, std::pair{"bw.tif", 100.0}}) {
-    EXPECT_EQ(seen.count({QStringLiteral("Processing: ") + QLatin1String(name), value, kHourglass}),
-              1u)
-        << name;
+  // Each input's name, last page and place in the bar (a guess of the time left may follow), its
+  // share as the value, and the hourglass, while it ran.
+  const std::vector<std::pair<QString, double>> ends = {
+      {QStringLiteral("scan.tif: page 1 of 1 (file 1 of 4)"), 25.0},
+      {QStringLiteral("multi.tif: page 3 of 3 (file 2 of 4)"), 50.0},
+      {QStringLiteral("gray.tif: page 1 of 1 (file 3 of 4)"), 75.0},
+      {QStringLiteral("bw.tif: page 1 of 1 (file 4 of 4)"), 100.0}};
+  for (const auto& [text, value] : ends) {
+    EXPECT_EQ(std::count_if(seen.begin(), seen.end(),
+                            [&](const Seen& s) {
+                              return s.text.startsWith(text) && s.value == value &&
+                                     s.pointer == kHourglass;
+                            }),
+              1)
+        << text.toStdString();
   }
 }
 
