@@ -189,7 +189,7 @@ void ConversionJob::PushButton2_Click() {
     Step(proc, 268, [&] { f.SetMousePointer(kDefaultPointer); });
     Step(proc, 270, [&] { f.ProgressBar1->SetValue(0); });
     Step(proc, 272, [&] { f.ProgressBar1->SetText(QStringLiteral("Progress Bar")); });
-    Step(proc, 274, [&] { Message(DoneMessage(failures_, n, renamed_, warnings_)); });
+    Step(proc, 274, [&] { ShowResult(DoneMessage(failures_, n, renamed_, warnings_)); });
   }
   Step(proc, 280, [&] { f.ConversionRunning = false; });
   if (proc.ended()) {

@@ -82,6 +82,8 @@ class ConversionJob : public QObject {
   void BeginSummary(int input_count);
   void EndConverting();
   void FinishStopped();
+  // The final box: `text` with the summary; Open Folder shows the folder of the results.
+  void ShowResult(const QString& text);
   // The bar's text as page `number` of `count` (the `index`th page file) begins (job_progress.cc).
   void ShowPage(const Input& in, int number, int count, qsizetype index);
 

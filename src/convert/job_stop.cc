@@ -1,5 +1,7 @@
 // How the window starts, stops and ends a run: the button reads Stop while the job converts, and
-// a stopped run's box says what was done.
+// the final box says what was done and can open the folder of the results.
+#include <QUrl>
+
 #include "app/controls.h"
 #include "app/main_window.h"
 #include "convert/conversion_job.h"
@@ -52,7 +54,15 @@ void ConversionJob::FinishStopped() {
   // The failures, renames and warnings of the inputs that ran to their end, as after a whole run.
   const QString rest =
       DoneMessage(failures_, summary_.input_count(), renamed_, warnings_).mid(kDoneLine.size());
-  Message(summary_.StoppedHeadline() + rest);
+  ShowResult(summary_.StoppedHeadline() + rest);
+}
+
+void ConversionJob::ShowResult(const QString& text) {
+  Form1& f = form_;
+  if (f.prompts().ResultBox(text, summary_.Summary(), f.ApplicationTitle()) &&
+      !summary_.folder().isEmpty()) {
+    f.shell().OpenInDesktop(QUrl::fromLocalFile(summary_.folder()));
+  }
 }
 
 }  // namespace halcyra

@@ -1,5 +1,7 @@
 #include "convert/job_summary.h"
 
+#include <QDir>
+
 #include "sys/path_helpers.h"
 
 namespace halcyra {
@@ -15,7 +17,8 @@ QString Count(int n, const char* one, const char* many) {
 void JobSummary::Begin(int input_count, const QString& output_folder, bool beside) {
   *this = JobSummary();
   input_count_ = input_count;
-  folder_ = output_folder;
+  // Without the trailing separator the output folder is kept with.
+  folder_ = output_folder.isEmpty() ? QString() : QDir::cleanPath(output_folder);
   beside_ = beside;
   timer_.start();
 }

@@ -92,6 +92,11 @@ TEST_P(StopTest, StopInTheMiddleOfAFaxKeepsWhatWasDeliveredAndLeavesNothingRunni
   EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral(
                             "Stopped. 3 of 10 pages of fax.tif and 1 other file were converted; "
                             "2 files were not converted.")});
+  const std::vector<PromptRecord> boxes = prompts.Of(PromptRecord::kMessage);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].summary.startsWith(QStringLiteral("5 JPEG files were written to ") + out +
+                                          QStringLiteral(".\n")))
+      << boxes[0].summary.toStdString();
   // What was delivered stays, whole; page 4's partial picture never reaches the folder.
   EXPECT_EQ(Entries(out), QStringList({QStringLiteral("a.jpg"), QStringLiteral("a_p2.jpg"),
                                        QStringLiteral("fax.jpg"), QStringLiteral("fax_p02.jpg"),
