@@ -18,6 +18,7 @@
 #include "convert/input_area.h"
 #include "convert/job_input.h"
 #include "convert/output_file.h"
+#include "convert/plain_reasons.h"
 #include "convert/tool_runs.h"
 #include "sys/do_events.h"
 #include "sys/file_listing.h"
@@ -143,6 +144,7 @@ void ConversionJob::PushButton2_Click() {
   Step(proc, 102, [&] { f.ConversionRunning = true; });
   Form1::LongAction long_action(f);
   failures_.clear();
+  failed_paths_.clear();
   renamed_.clear();
   warnings_.clear();
   claims_ = OutputClaims();
@@ -178,7 +180,11 @@ void ConversionJob::PushButton2_Click() {
         summary_.Stopped(GetFileNamePart(in.input), in.converted, in.PageCount());
       } else {
         summary_.Finished(in.converted, in.PageCount());
-        if (in.Failed()) failures_.append({GetFileNamePart(in.input), in.Reason()});
+        if (in.Failed()) {
+          failures_.append({GetFileNamePart(in.input), PlainReason(in)});
+          failed_paths_.append(in.input);
+          NameSharedFailures(failures_, failed_paths_);
+        }
       }
     }
     EndConverting();

@@ -128,6 +128,7 @@ class ConversionJob : public QObject {
   QString output_base_;   // kept from one input to the next
   OutputClaims claims_;
   QList<FailedInput> failures_;
+  QStringList failed_paths_;  // the input of each failure
   QList<RenamedOutput> renamed_;
   QList<PageWarning> warnings_;
   bool converting_ = false;  // between the job folder's making and the final box

@@ -135,8 +135,7 @@ TEST_F(ConversionJobE2ETest, UnreadableInputIsNamedInTheFinalBox) {
   const std::vector<QString> messages = Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], QStringLiteral("Done.\n\n1 of 2 files could not be converted:\n"
-                                        "fake.tif: Not a TIFF or MDI file, bad magic number 55551 "
-                                        "(0xd8ff)"));
+                                        "fake.tif: not a TIFF file: it is a JPEG image"));
   ExpectJpeg(out + QStringLiteral("/good.jpg"), 16, 8);
   EXPECT_FALSE(QFile::exists(out + QStringLiteral("/fake.jpg")));
   EXPECT_EQ(Entries(temp), QStringList());

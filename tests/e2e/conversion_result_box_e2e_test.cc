@@ -62,5 +62,32 @@ INSTANTIATE_TEST_SUITE_P(Table, ResultBoxTest,
                                            ResultCase{"OkOnly", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ConversionJobE2ETest, FilesThatAreNoTiffSayWhatTheyAreAndSharedNamesShowTheirFolder) {
+  Input(QStringLiteral("good.tif"), {{FixturePage::kRgb, 16, 8}});
+  const auto add = [this](const QString& name, const QByteArray& bytes) {
+    const QString path = inputs + QLatin1Char('/') + name;
+    QDir().mkpath(QFileInfo(path).path());
+    WriteAll(path, bytes);
+    AppendRow(*form->ListView1, path);
+  };
+  const QString photo = inputs + QStringLiteral("/photo.tif");
+  WriteJpeg(photo, 10, 10);
+  AppendRow(*form->ListView1, photo);
+  add(QStringLiteral("pic.tif"), QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16));
+  add(QStringLiteral("notes.tif"), "scanned on Monday\n");
+  add(QStringLiteral("x/scan.tif"), {});
+  add(QStringLiteral("y/scan.tif"), "hello");
+  Run();
+
+  EXPECT_EQ(Messages(), std::vector<QString>{
+                            QStringLiteral("Done.\n\n5 of 6 files could not be converted:\n"
+                                           "photo.tif: not a TIFF file: it is a JPEG image\n"
+                                           "pic.tif: not a TIFF file: it is a PNG image\n"
+                                           "notes.tif: not a TIFF file\n") +
+                            inputs + QStringLiteral("/x/scan.tif: not a TIFF file: it is empty\n") +
+                            inputs + QStringLiteral("/y/scan.tif: not a TIFF file")});
+  EXPECT_EQ(Entries(out), QStringList{QStringLiteral("good.jpg")});
+}
+
 }  // namespace
 }  // namespace halcyra::test
