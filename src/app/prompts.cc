@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "app/folder_picker.h"
 #include "sys/runtime_error.h"
@@ -70,6 +71,24 @@ Answer QtPrompts::MessageBox(const QString& text, int style, const QString& titl
   if (result == QMessageBox::Yes) return Answer::kYes;
   if (result == QMessageBox::No) return Answer::kNo;
   return Answer::kOk;
+}
+
+QString ResultBoxText(const QString& text, const QString& summary) {
+  const qsizetype end = text.indexOf(QLatin1Char('\n'));
+  const QString first = end < 0 ? text : text.left(end);
+  const QString rest = end < 0 ? QString() : text.mid(end);
+  return summary.isEmpty() ? text : first + QLatin1Char('\n') + summary + rest;
+}
+
+bool QtPrompts::ResultBox(const QString& text, const QString& summary, const QString& title) {
+  QMessageBox box(owner_);
+  box.setWindowTitle(title);
+  box.setText(ResultBoxText(text, summary));
+  QPushButton* open = box.addButton(QStringLiteral("Open Folder"), QMessageBox::ActionRole);
+  box.addButton(QMessageBox::Ok);
+  box.setDefaultButton(QMessageBox::Ok);
+  box.exec();
+  return box.clickedButton() == open;
 }
 
 QString QtPrompts::InputBox(const QString& prompt, const QString& title,

@@ -35,7 +35,17 @@ class Prompts {
   virtual QString OpenFiles(const OpenFileDialogSetup& setup) = 0;
   // A folder path, or "" on cancel.
   virtual QString BrowseForFolder(const QString& title, const QString& initial_folder) = 0;
+  // The final box of a run: `text` (its first line "Done." or how the run was stopped, then what
+  // went wrong), `summary` (what was done) after that first line, and an Open Folder button
+  // beside OK. True when the user chose Open Folder. Without a window: `text`, answered OK.
+  virtual bool ResultBox(const QString& text, const QString& /*summary*/, const QString& title) {
+    MessageBox(text, kOkOnly, title);
+    return false;
+  }
 };
+
+// The result box's text as shown: the first line of `text`, `summary`, and the rest of `text`.
+QString ResultBoxText(const QString& text, const QString& summary);
 
 // The room the open-file dialog has for its joined selection.
 inline constexpr int kMaxFileSize = 30000;
@@ -55,6 +65,7 @@ class QtPrompts : public Prompts {
                    const QString& default_text) override;
   QString OpenFiles(const OpenFileDialogSetup& setup) override;
   QString BrowseForFolder(const QString& title, const QString& initial_folder) override;
+  bool ResultBox(const QString& text, const QString& summary, const QString& title) override;
 
  private:
   QWidget* owner_;

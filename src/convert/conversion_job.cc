@@ -18,6 +18,7 @@
 #include "convert/input_area.h"
 #include "convert/job_input.h"
 #include "convert/output_file.h"
+#include "convert/plain_reasons.h"
 #include "convert/tool_runs.h"
 #include "sys/do_events.h"
 #include "sys/file_listing.h"
@@ -135,10 +136,15 @@ void ConversionJob::PushButton2_Click() {
   Form1& f = form_;
   TrappedProcedure proc(labels::kPushButton2, f.prompts(),
                         [this](const RuntimeError&) { return control_.stopped(); });
-  if (Test(proc, 100, [&] { return f.ConversionRunning; })) return;
+  if (Test(proc, 100, [&] { return f.ConversionRunning; })) {
+    // The button reads Stop while the job converts.
+    Stop();
+    return;
+  }
   Step(proc, 102, [&] { f.ConversionRunning = true; });
   Form1::LongAction long_action(f);
   failures_.clear();
+  failed_paths_.clear();
   renamed_.clear();
   warnings_.clear();
   claims_ = OutputClaims();
@@ -156,6 +162,7 @@ void ConversionJob::PushButton2_Click() {
     Step(proc, 276,
          [&] { Message(QStringLiteral("Folder does not exist. Please select another folder.")); });
   } else {
+    BeginConverting();
     MakeJobFolder(proc, 108);
     int n = 0;
     Step(proc, 128, [&] {
@@ -164,14 +171,23 @@ void ConversionJob::PushButton2_Click() {
       for (int row = 1; row <= n; ++row) claims_.AddInput(RowText(*f.ListView1, row));
     });
     last_row_ = n;
+    BeginSummary(n);
     for (int i = 1; i <= n && !proc.ended(); ++i) {
       Input in;
       ConvertInput(proc, i, in);
       current_ = nullptr;
-      if (!proc.ended() && in.Failed()) {
-        failures_.append({GetFileNamePart(in.input), in.Reason()});
+      if (proc.ended()) {
+        summary_.Stopped(GetFileNamePart(in.input), in.converted, in.PageCount());
+      } else {
+        summary_.Finished(in.converted, in.PageCount());
+        if (in.Failed()) {
+          failures_.append({GetFileNamePart(in.input), PlainReason(in)});
+          failed_paths_.append(in.input);
+          NameSharedFailures(failures_, failed_paths_);
+        }
       }
     }
+    EndConverting();
     runs_.reset();
     ahead_inputs_.clear();
     if (folder_ != nullptr) RemoveTools(folder_->path(), StepsOf(proc, nullptr));
@@ -179,17 +195,20 @@ void ConversionJob::PushButton2_Click() {
     Step(proc, 268, [&] { f.SetMousePointer(kDefaultPointer); });
     Step(proc, 270, [&] { f.ProgressBar1->SetValue(0); });
     Step(proc, 272, [&] { f.ProgressBar1->SetText(QStringLiteral("Progress Bar")); });
-    Step(proc, 274, [&] { Message(DoneMessage(failures_, n, renamed_, warnings_)); });
+    Step(proc, 274, [&] { ShowResult(DoneMessage(failures_, n, renamed_, warnings_)); });
   }
   Step(proc, 280, [&] { f.ConversionRunning = false; });
   if (proc.ended()) {
-    // The window closed mid-run: the program is ending, only the state is put back.
+    // The window closed mid-run (the program is ending, only the state is put back) or the job
+    // was stopped.
     current_ = nullptr;
     runs_.reset();
     ahead_inputs_.clear();
     folder_.reset();
-    f.ConversionRunning = false;
     f.SetMousePointer(kDefaultPointer);
+    // Stopped from the window: the window stays, and says what was done.
+    if (user_stop_) FinishStopped();
+    f.ConversionRunning = false;
   }
 }
 
@@ -375,6 +394,7 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
     const int carried = PageNumberOf(page, kPagePrefix);
     const int number = carried > 0 ? carried : static_cast<int>(index) + 1;
     ++in.expected;
+    ShowPage(in, number, count, index);
     RunTurn turn;
     ToolCommand command;
     Step(
@@ -497,6 +517,7 @@ bool ConversionJob::Deliver(TrappedProcedure& proc, int line, Input& in, const Q
 }
 
 void ConversionJob::Unload() {
+  user_stop_ = false;  // the program ends: no final box
   // Every run is killed; the job unwinds at its next step and drops them.
   control_.Stop();
   folder_.reset();

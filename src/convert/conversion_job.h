@@ -10,7 +10,9 @@
 #include <memory>
 
 #include "convert/job_input.h"
+#include "convert/job_progress.h"
 #include "convert/job_report.h"
+#include "convert/job_summary.h"
 #include "convert/output_names.h"
 #include "convert/tool_invocation.h"
 #include "sys/shell_open.h"
@@ -39,6 +41,9 @@ class ConversionJob : public QObject {
 
   // Runs one whole job; returns when the final box has been closed.
   void PushButton2_Click();
+  // Stops the running job at once: its tools are killed, its folder removed, what was delivered
+  // stays, and the final box says what was done. Nothing when no job is converting.
+  void Stop();
 
   // Where the tools' bytes come from (the embedded programs); tests plant others.
   ToolLoader load_tool;
@@ -71,6 +76,16 @@ class ConversionJob : public QObject {
   bool Deliver(TrappedProcedure& proc, int line, Input& in, const QString& jpeg, int page,
                int page_count);
   void Unload();
+  // The run's start and end as the window shows them (job_stop.cc): the summary begun, the
+  // button reading Stop while the job converts; the box of a stopped run.
+  void BeginConverting();
+  void BeginSummary(int input_count);
+  void EndConverting();
+  void FinishStopped();
+  // The final box: `text` with the summary; Open Folder shows the folder of the results.
+  void ShowResult(const QString& text);
+  // The bar's text as page `number` of `count` (the `index`th page file) begins (job_progress.cc).
+  void ShowPage(const Input& in, int number, int count, qsizetype index);
 
   // Runs started ahead of their turn (run_ahead.cc): while the job waits for one tool, the
   // other cores convert the running input's later pages and split and convert the next inputs.
@@ -113,8 +128,13 @@ class ConversionJob : public QObject {
   QString output_base_;   // kept from one input to the next
   OutputClaims claims_;
   QList<FailedInput> failures_;
+  QStringList failed_paths_;  // the input of each failure
   QList<RenamedOutput> renamed_;
   QList<PageWarning> warnings_;
+  bool converting_ = false;  // between the job folder's making and the final box
+  bool user_stop_ = false;   // stopped by the user, not by the window's close
+  JobSummary summary_;
+  JobProgress progress_;
 };
 
 // The Start Converting button.

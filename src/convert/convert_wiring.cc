@@ -1,5 +1,7 @@
 #include "convert/convert_wiring.h"
 
+#include <QShortcut>
+
 #include "app/main_window.h"
 #include "convert/conversion_job.h"
 #include "convert/output_options.h"
@@ -15,6 +17,9 @@ void WireConversion(Form1& form) {
   QObject::connect(f->PushButton6, &QPushButton::clicked, f, [f] { PushButton6_Click(*f); });
   ConversionJob* job = &ConversionJob::Of(form);
   QObject::connect(f->PushButton2, &QPushButton::clicked, job, [job] { job->PushButton2_Click(); });
+  // Esc stops a running job, as the button does while it reads Stop.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), f);
+  QObject::connect(escape, &QShortcut::activated, job, [job] { job->Stop(); });
 }
 
 }  // namespace halcyra

@@ -54,6 +54,8 @@ class WaitControl {
   // closes).
   void Stop();
   bool stopped() const { return stopped_; }
+  // Lets waits run again after a Stop that ended a job but not the window.
+  void Resume() { stopped_ = false; }
   // Processes started in the background, which Stop kills as well.
   void Track(QProcess* process);
   void Untrack(QProcess* process);

@@ -1,4 +1,6 @@
 // The Start Converting job on a real window, with the real tools on files made here.
+#include <algorithm>
+
 #include "conversion_job_fixture.h"
 
 namespace halcyra::test {
@@ -31,12 +33,21 @@ TEST_F(ConversionJobE2ETest, CustomFolderGetsOneJpegPerPage) {
   EXPECT_EQ(Entries(temp), QStringList());
   ExpectIdleAfterRun();
   EXPECT_EQ(seen.count({QStringLiteral("box: Progress Bar"), 0, kDefaultPointer}), 1u);
-  // Each input's name in the bar, its share as the value, and the hourglass, while it ran.
-  for (const auto& [name, value] : {std::pair{"scan.tif", 25.0}, std::pair{"multi.tif", 50.0},
-                                    std::pair{"gray.tif", 75.0}, std::pair{"bw.tif", 100.0}}) {
-    EXPECT_EQ(seen.count({QStringLiteral("Processing: ") + QLatin1String(name), value, kHourglass}),
-              1u)
-        << name;
+  // Each input's name, last page and place in the bar (a guess of the time left may follow), its
+  // share as the value, and the hourglass, while it ran.
+  const std::vector<std::pair<QString, double>> ends = {
+      {QStringLiteral("scan.tif: page 1 of 1 (file 1 of 4)"), 25.0},
+      {QStringLiteral("multi.tif: page 3 of 3 (file 2 of 4)"), 50.0},
+      {QStringLiteral("gray.tif: page 1 of 1 (file 3 of 4)"), 75.0},
+      {QStringLiteral("bw.tif: page 1 of 1 (file 4 of 4)"), 100.0}};
+  for (const auto& [text, value] : ends) {
+    EXPECT_EQ(std::count_if(seen.begin(), seen.end(),
+                            [&](const Seen& s) {
+                              return s.text.startsWith(text) && s.value == value &&
+                                     s.pointer == kHourglass;
+                            }),
+              1)
+        << text.toStdString();
   }
 }
 
@@ -124,8 +135,7 @@ TEST_F(ConversionJobE2ETest, UnreadableInputIsNamedInTheFinalBox) {
   const std::vector<QString> messages = Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], QStringLiteral("Done.\n\n1 of 2 files could not be converted:\n"
-                                        "fake.tif: Not a TIFF or MDI file, bad magic number 55551 "
-                                        "(0xd8ff)"));
+                                        "fake.tif: not a TIFF file: it is a JPEG image"));
   ExpectJpeg(out + QStringLiteral("/good.jpg"), 16, 8);
   EXPECT_FALSE(QFile::exists(out + QStringLiteral("/fake.jpg")));
   EXPECT_EQ(Entries(temp), QStringList());
@@ -154,7 +164,7 @@ TEST_F(ConversionJobE2ETest, EmptyListSaysSo) {
   EXPECT_FALSE(form->ConversionRunning);
 }
 
-TEST_F(ConversionJobE2ETest, SecondClickDuringARunDoesNothing) {
+TEST_F(ConversionJobE2ETest, SecondClickDuringARunStopsIt) {
   Input(QStringLiteral("a.tif"), {{FixturePage::kRgb, 12, 6}});
   Input(QStringLiteral("b.tif"), {{FixturePage::kRgb, 14, 7}});
   int clicks = 0;
@@ -166,9 +176,18 @@ TEST_F(ConversionJobE2ETest, SecondClickDuringARunDoesNothing) {
   };
   Run();
   EXPECT_EQ(clicks, 1);
-  EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral("Done.")});
-  ExpectJpeg(out + QStringLiteral("/a.jpg"), 12, 6);
-  ExpectJpeg(out + QStringLiteral("/b.jpg"), 14, 7);
+  // No second job began: one box, the stopped run's; whatever was delivered is whole.
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_TRUE(Messages()[0].startsWith(QStringLiteral("Stopped"))) << Messages()[0].toStdString();
+  for (const QString& name : Entries(out)) {
+    EXPECT_TRUE(name == QLatin1String("a.jpg") || name == QLatin1String("b.jpg"))
+        << name.toStdString();
+  }
+  if (QFile::exists(out + QStringLiteral("/a.jpg")))
+    ExpectJpeg(out + QStringLiteral("/a.jpg"), 12, 6);
+  if (QFile::exists(out + QStringLiteral("/b.jpg")))
+    ExpectJpeg(out + QStringLiteral("/b.jpg"), 14, 7);
+  EXPECT_EQ(Entries(temp), QStringList());
   ExpectIdleAfterRun();
 }
 

@@ -3,7 +3,7 @@
 namespace halcyra::test {
 
 Answer ScriptedPrompts::MessageBox(const QString& text, int style, const QString& title) {
-  records.push_back({PromptRecord::kMessage, text, style, title, {}});
+  records.push_back({PromptRecord::kMessage, text, style, title, {}, {}, false});
   if (on_message) on_message(records.back());
   if (answers.empty()) return (style & 7) == kYesNo ? Answer::kNo : Answer::kOk;
   const Answer answer = answers.front();
@@ -11,9 +11,18 @@ Answer ScriptedPrompts::MessageBox(const QString& text, int style, const QString
   return answer;
 }
 
+bool ScriptedPrompts::ResultBox(const QString& text, const QString& summary, const QString& title) {
+  records.push_back({PromptRecord::kMessage, text, kOkOnly, title, {}, summary, true});
+  if (on_message) on_message(records.back());
+  if (open_folder.empty()) return false;
+  const bool open = open_folder.front();
+  open_folder.pop_front();
+  return open;
+}
+
 QString ScriptedPrompts::InputBox(const QString& prompt, const QString& title,
                                   const QString& default_text) {
-  records.push_back({PromptRecord::kInput, prompt, 0, title, default_text});
+  records.push_back({PromptRecord::kInput, prompt, 0, title, default_text, {}, false});
   if (inputs.empty()) return {};
   const QString answer = inputs.front();
   inputs.pop_front();
@@ -21,7 +30,8 @@ QString ScriptedPrompts::InputBox(const QString& prompt, const QString& title,
 }
 
 QString ScriptedPrompts::OpenFiles(const OpenFileDialogSetup& setup) {
-  records.push_back({PromptRecord::kOpenFiles, setup.title, 0, setup.title, setup.filter});
+  records.push_back(
+      {PromptRecord::kOpenFiles, setup.title, 0, setup.title, setup.filter, {}, false});
   if (file_selections.empty()) return {};
   const auto selection = file_selections.front();
   file_selections.pop_front();
@@ -29,7 +39,7 @@ QString ScriptedPrompts::OpenFiles(const OpenFileDialogSetup& setup) {
 }
 
 QString ScriptedPrompts::BrowseForFolder(const QString& title, const QString& initial_folder) {
-  records.push_back({PromptRecord::kFolder, title, 0, title, initial_folder});
+  records.push_back({PromptRecord::kFolder, title, 0, title, initial_folder, {}, false});
   if (folders.empty()) return {};
   const QString folder = folders.front();
   folders.pop_front();

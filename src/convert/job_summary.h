@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QString>
+#include <chrono>
+#include <optional>
+
+namespace halcyra {
+
+// What one run did, for its final box: the inputs it went through, the pages they held and the
+// JPEGs it delivered, where they went and how long it took.
+class JobSummary {
+ public:
+  // A run over `input_count` inputs begins now. Its JPEGs go to `output_folder`, or beside each
+  // original when `beside` (then `output_folder` is the first input's folder, for Open Folder).
+  void Begin(int input_count, const QString& output_folder, bool beside);
+  // An input ran to its end, converted or not: `delivered` JPEGs of its `page_count` pages.
+  void Finished(int delivered, int page_count);
+  // The run was stopped in the middle of input `name`.
+  void Stopped(const QString& name, int delivered, int page_count);
+
+  int input_count() const { return input_count_; }
+  int jpegs() const { return jpegs_; }
+  bool stopped() const { return stopped_; }
+  // The folder that holds the results.
+  const QString& folder() const { return folder_; }
+
+  // The first line of a stopped run's box: "Stopped. 120 of 300 pages of fax300.tif and 2 other
+  // files were converted; 2 files were not converted."
+  QString StoppedHeadline() const;
+  // What was done: "7 JPEG files were written to /out." and "5 files, 320 pages, in 35 s."
+  QString Summary() const { return SummaryAfter(std::chrono::milliseconds(timer_.elapsed())); }
+  QString SummaryAfter(std::chrono::milliseconds took) const;
+
+ private:
+  struct Midway {
+    QString name;
+    int delivered = 0;
+    int page_count = 0;
+  };
+  int input_count_ = 0;
+  int finished_ = 0;
+  int pages_ = 0;
+  int jpegs_ = 0;
+  bool stopped_ = false;
+  bool beside_ = false;
+  QString folder_;
+  std::optional<Midway> midway_;
+  QElapsedTimer timer_;
+};
+
+// "35 s", "2 min 5 s", "1 h 3 min"; "less than a second" under one.
+QString DurationText(std::chrono::milliseconds took);
+
+}  // namespace halcyra
