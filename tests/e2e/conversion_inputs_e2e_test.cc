@@ -195,6 +195,9 @@ void WriteLargeTiff(const QString& path, int width, int height, int pages, int s
 
 TEST_F(InputsTest, InputsThatEachConvertAloneInASmallTempConvertAsOneBatch) {
   // TEMP on a file system of 30 MB; five inputs of 6 MB (two pages of 3 MB) each, on another.
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer build's helper programs alone fill most of a 30 MB TEMP";
+#endif
   ScopedTmpfs small(temp, "size=30m,mode=0700");
   if (!small.mounted()) GTEST_SKIP() << small.skip_reason();
   QStringList names;
