@@ -24,13 +24,12 @@ QString Duration(std::chrono::milliseconds span) {
   return QStringLiteral("%1 ms").arg(span.count());
 }
 
-// The status the script kept; none when it is missing or unreadable.
-std::optional<int> ReadStatus(const QString& folder) {
-  QFile file(InFolder(folder, kStatusName));
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  bool ok = false;
-  const int status = QString::fromLatin1(file.read(64)).trimmed().toInt(&ok);
-  return ok ? std::optional<int>(status) : std::nullopt;
+// The end of what a run's tool wrote to its output file.
+QString ReadOutputTail(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  if (file.size() > kMaxErrorOutput) file.seek(file.size() - kMaxErrorOutput);
+  return QString::fromLocal8Bit(file.readAll());
 }
 
 QString ToolOfBatch(const QString& batch_name) {
@@ -39,42 +38,32 @@ QString ToolOfBatch(const QString& batch_name) {
 
 }  // namespace
 
-BatchRun::BatchRun(QString run_folder, QString batch_name, WaitControl& control)
-    : run_folder_(std::move(run_folder)), batch_name_(std::move(batch_name)), control_(control) {
+BatchRun::BatchRun(QString run_folder, QString batch_name, std::shared_ptr<ToolWorker> worker,
+                   WaitControl& control)
+    : run_folder_(std::move(run_folder)),
+      batch_name_(std::move(batch_name)),
+      worker_(std::move(worker)),
+      control_(control) {
   limit_.setSingleShot(true);
-  connect(&process_, &QProcess::readyReadStandardError, this, [this] {
-    error_output_ += QString::fromLocal8Bit(process_.readAllStandardError());
-    if (error_output_.size() > kMaxErrorOutput) {
-      error_output_ = error_output_.right(kMaxErrorOutput);
-    }
-  });
   connect(&limit_, &QTimer::timeout, this, [this] {
-    if (process_.state() == QProcess::NotRunning) return;
+    if (done_) return;
     killed_by_limit_ = true;
-    KillProcessGroup(process_);
+    worker_->Kill();
   });
-  connect(&process_, &QProcess::finished, this, &BatchRun::Collect);
 }
 
 BatchRun::~BatchRun() {
-  control_.Untrack(&process_);
-  process_.disconnect(this);
-  if (process_.state() != QProcess::NotRunning) {
-    KillProcessGroup(process_);
-    process_.waitForFinished(-1);
-  }
+  worker_->disconnect(this);
+  if (!done_) worker_->Kill();
 }
 
-bool BatchRun::Start(const QString& working_folder) {
-  try {
-    ShellOpen(process_, InFolder(run_folder_, batch_name_), kHide, QString(), working_folder,
-              QStringLiteral("open"));
-  } catch (const RuntimeError&) {
-    Collect();
-    return false;
-  }
-  control_.Track(&process_);
-  // The limit counts only while the process runs.
+bool BatchRun::Start(const ToolCommand& command) {
+  const QString output =
+      command.output.isEmpty() ? InFolder(run_folder_, kToolOutputName) : command.output;
+  if (command.output.isEmpty()) own_output_ = output;
+  connect(worker_.get(), &ToolWorker::replied, this, &BatchRun::Collect);
+  if (!worker_->Send(output, command.args)) return false;
+  // The limit counts only while the tool works on this run.
   limit_.start(control_.time_limit);
   return true;
 }
@@ -86,21 +75,19 @@ void BatchRun::Wait() {
   loop.exec();
 }
 
-void BatchRun::Collect() {
+void BatchRun::Collect(std::optional<int> status, const QString& said) {
   if (done_) return;
   limit_.stop();
-  control_.Untrack(&process_);
-  error_output_ += QString::fromLocal8Bit(process_.readAllStandardError());
-  result_.error_output = error_output_.right(kMaxErrorOutput);
+  worker_->disconnect(this);
+  start_error_ = worker_->start_error();
+  QString output = said;
+  if (!own_output_.isEmpty()) output.prepend(ReadOutputTail(own_output_));
+  result_.error_output = output.right(kMaxErrorOutput);
   result_.reason = ToolReason(result_.error_output);
-  // A process that ended by itself just before the kill reached it was not timed out.
-  result_.timed_out =
-      killed_by_limit_ && !control_.stopped() && process_.exitStatus() == QProcess::CrashExit;
-  result_.status = ReadStatus(run_folder_);
-  // The script kept the tool's status only once the tool had ended; without it the marker
-  // shows a script that ended first.
-  marker_left_ = !result_.status && MarkerExists(run_folder_);
-  // Called from the process's own signal: no window events are processed here.
+  result_.status = status;
+  // A tool that ended by itself just before the kill reached it was not timed out.
+  result_.timed_out = killed_by_limit_ && !control_.stopped() && KilledBySignal(status);
+  // Called from the worker's own signal: no window events are processed here.
   ::unlink(Native(InFolder(run_folder_, kMarkerName)).constData());
   done_ = true;
   emit ended();
@@ -113,17 +100,17 @@ void BatchRun::CheckFinished() const {
                                                  Duration(control_.time_limit) +
                                                  QStringLiteral(" and was stopped"));
   }
-  if (marker_left_) {
+  if (!result_.status && !start_error_.isEmpty()) {
     throw RuntimeError(kPathFileAccessError,
-                       QStringLiteral("The script %1 ended before %2 had finished its work")
-                           .arg(batch_name_, tool));
+                       tool + QStringLiteral(" could not be started: ") + start_error_);
   }
 }
 
 RunTurn::RunTurn(RunTurn&& other) noexcept
     : folder(std::move(other.folder)),
       run(std::move(other.run)),
-      release(std::exchange(other.release, nullptr)) {}
+      release(std::exchange(other.release, nullptr)),
+      worker(std::move(other.worker)) {}
 
 RunTurn& RunTurn::operator=(RunTurn&& other) noexcept {
   if (this != &other) {
@@ -131,6 +118,7 @@ RunTurn& RunTurn::operator=(RunTurn&& other) noexcept {
     folder = std::move(other.folder);
     run = std::move(other.run);
     release = std::exchange(other.release, nullptr);
+    worker = std::move(other.worker);
   }
   return *this;
 }
@@ -143,6 +131,9 @@ RunTurn::~RunTurn() {
 ToolRun RunToolBatch(const QString& folder, const QString& batch_name, const ToolCommand& command,
                      WaitControl& control, const ToolLines& lines, const StepRunner& step) {
   RunTurn turn(folder);
+  turn.worker = [&](const QString& tool) {
+    return std::make_shared<ToolWorker>(InFolder(folder, tool), folder, control);
+  };
   return RunToolBatch(folder, turn, batch_name, command, control, lines, step);
 }
 
@@ -150,22 +141,25 @@ ToolRun RunToolBatch(const QString& tool_folder, RunTurn& turn, const QString& b
                      const ToolCommand& command, WaitControl& control, const ToolLines& lines,
                      const StepRunner& step) {
   ToolRun run;
-  QString quoted, line, text;
+  QString quoted, line;
   step(lines[0], [&] { quoted = QuotedToolPath(tool_folder, command.tool); });
   step(lines[1], [&] { line = quoted + command.arguments; });
-  step(lines[2], [&] { text = BatchText(turn.folder, line); });
-  // A run started ahead of its turn has its script written and running already.
+  step(lines[2], [&] {
+    if (command.args.isEmpty()) throw RuntimeError(kPathFileAccessError);
+  });
+  // A run started ahead of its turn is under way already.
   const bool ahead = turn.run != nullptr;
+  std::shared_ptr<ToolWorker> worker;
   step(lines[3], [&] {
     if (ahead) return;
-    // An earlier run's status must not pass for this one's.
-    DeleteFileQuietly(InFolder(turn.folder, kStatusName));
-    WriteTextFile(text, InFolder(turn.folder, batch_name));
+    if (!turn.worker) throw RuntimeError(kPathFileAccessError);
+    worker = turn.worker(command.tool);
   });
   step(lines[4], [&] {
     if (!ahead) {
-      turn.run = std::make_unique<BatchRun>(turn.folder, batch_name, control);
-      turn.run->Start(tool_folder);
+      if (worker == nullptr) throw RuntimeError(kPathFileAccessError);
+      turn.run = std::make_unique<BatchRun>(turn.folder, batch_name, worker, control);
+      turn.run->Start(command);
     }
     turn.run->Wait();
     const ToolRun& result = turn.run->result();

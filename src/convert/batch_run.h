@@ -1,35 +1,34 @@
 #pragma once
 
 #include <QObject>
-#include <QProcess>
 #include <QString>
 #include <QTimer>
 #include <functional>
 #include <memory>
 
 #include "convert/tool_invocation.h"
+#include "convert/tool_worker.h"
 
 namespace halcyra {
 
 class WaitControl;
 
-// One tool script running in the background: the script `batch_name` in `run_folder`, which
-// also holds the run's own marker and status file. When its process ends, what the run did is
-// collected (the status its script kept, what the tool wrote to stderr, whether it ran out of
-// time) and its marker removed: the script keeps the status with a shell builtin, so no
-// process of its own is needed for the marker.
+// One tool run in the background: the command sent to the tool's worker (its process kept
+// for run after run), with the run's own marker in `run_folder` and, for a command without a
+// file of its own for what the tool writes, the run folder's kToolOutputName. When the tool
+// answers (or its process ends), what the run did is collected and its marker removed.
 class BatchRun : public QObject {
   Q_OBJECT
  public:
-  BatchRun(QString run_folder, QString batch_name, WaitControl& control);
-  ~BatchRun() override;  // a run still going is killed with its tools
+  BatchRun(QString run_folder, QString batch_name, std::shared_ptr<ToolWorker> worker,
+           WaitControl& control);
+  ~BatchRun() override;  // a run still going is killed with its worker's process
   BatchRun(const BatchRun&) = delete;
   BatchRun& operator=(const BatchRun&) = delete;
 
-  // Starts the script (already written) with the system shell in `working_folder`, its time
-  // limit counting from now. A script that cannot be started ends at once without a status;
-  // false then.
-  bool Start(const QString& working_folder);
+  // Sends the command to the worker, its time limit counting from now. A tool that cannot be
+  // started ends the run at once without a status; false then.
+  bool Start(const ToolCommand& command);
   bool done() const { return done_; }
   // Processes window events until the run has ended (returns at once when it has).
   void Wait();
@@ -37,24 +36,24 @@ class BatchRun : public QObject {
   // What the run did, once done. `finished` is left to CheckFinished.
   const ToolRun& result() const { return result_; }
   // Raises, once done, when the run did not finish its work: it was stopped at the time limit,
-  // or its script ended before the tool had (no status kept, the marker still there).
+  // or its tool could not be started.
   void CheckFinished() const;
 
  signals:
   void ended();
 
  private:
-  void Collect();
+  void Collect(std::optional<int> status, const QString& said);
 
   QString run_folder_;
   QString batch_name_;
+  std::shared_ptr<ToolWorker> worker_;
   WaitControl& control_;
-  QProcess process_;
   QTimer limit_;
+  QString own_output_;  // the run folder's output file, when the command has none
   bool killed_by_limit_ = false;
-  bool marker_left_ = false;
   bool done_ = false;
-  QString error_output_;
+  QString start_error_;
   ToolRun result_;
 };
 
@@ -71,14 +70,18 @@ struct RunTurn {
   QString folder;
   std::unique_ptr<BatchRun> run;
   std::function<void()> release;
+  // The worker that runs `tool` for this turn.
+  std::function<std::shared_ptr<ToolWorker>(const QString& tool)> worker;
 };
 
-// Writes the script into `folder`, runs it there and waits until it has ended, bounded by
-// `control`'s time limit. Raises through `step` when the run did not finish its work.
+// Runs `command` with its marker in `folder` (a worker of its own, ended with the run) and waits
+// until it has ended, bounded by `control`'s time limit. Raises through `step` when the run did
+// not finish its work.
 ToolRun RunToolBatch(const QString& folder, const QString& batch_name, const ToolCommand& command,
                      WaitControl& control, const ToolLines& lines, const StepRunner& step);
-// The same for a run of the tools in `tool_folder` whose script, marker and status live in the
-// turn's folder; a run the turn already holds (started ahead of its turn) is only waited for.
+// The same for a run of the tools in `tool_folder` whose marker and output live in the turn's
+// folder, by the turn's worker; a run the turn already holds (started ahead of its turn) is only
+// waited for.
 ToolRun RunToolBatch(const QString& tool_folder, RunTurn& turn, const QString& batch_name,
                      const ToolCommand& command, WaitControl& control, const ToolLines& lines,
                      const StepRunner& step);

@@ -47,10 +47,12 @@ QString ConverterReason(QString line, const QString& path) {
   return line;
 }
 
-// Why a converter run failed: its own words, unless it said nothing or was killed (then the
-// shell's "Killed" would be all there is).
+// Why a converter run failed: its own words, unless it said nothing or was killed (then its
+// words are cut off); a run stopped at the time limit says so.
 QString RunReason(const ToolRun& run, const QString& said) {
-  if (run.status == 0 || (!said.isEmpty() && !KilledBySignal(run.status))) return said;
+  if (run.status == 0 || run.timed_out || (!said.isEmpty() && !KilledBySignal(run.status))) {
+    return said;
+  }
   return StatusReason(kNconvertTool, run.status);
 }
 

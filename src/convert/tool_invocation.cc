@@ -94,14 +94,19 @@ void WriteMarker(const QString& folder) {
 bool MarkerExists(const QString& folder) { return FileExists(InFolder(folder, kMarkerName)); }
 
 ToolCommand SplitCommand(const QString& staged, const QString& page_prefix, const QString& report) {
-  return {kTiffsplitTool, QLatin1Char(' ') + ShellQuote(staged) + QLatin1Char(' ') +
-                              ShellQuote(page_prefix) + QStringLiteral(" >") + ShellQuote(report) +
-                              QStringLiteral(" 2>&1")};
+  return {kTiffsplitTool,
+          QLatin1Char(' ') + ShellQuote(staged) + QLatin1Char(' ') + ShellQuote(page_prefix) +
+              QStringLiteral(" >") + ShellQuote(report) + QStringLiteral(" 2>&1"),
+          {staged, page_prefix},
+          report};
 }
 
 ToolCommand ConvertCommand(const QString& input, int quality) {
-  return {kNconvertTool, QStringLiteral(" -q ") + QString::number(quality) +
-                             QStringLiteral(" -out jpeg ") + ShellQuote(input)};
+  const QString q = QString::number(quality);
+  return {kNconvertTool,
+          QStringLiteral(" -q ") + q + QStringLiteral(" -out jpeg ") + ShellQuote(input),
+          {QStringLiteral("-q"), q, QStringLiteral("-out"), QStringLiteral("jpeg"), input},
+          QString()};
 }
 
 QString QuotedToolPath(const QString& folder, const QString& tool) {
@@ -112,16 +117,10 @@ QString CommandLine(const QString& folder, const ToolCommand& command) {
   return QuotedToolPath(folder, command.tool) + command.arguments;
 }
 
-QString BatchText(const QString& folder, const QString& command_line) {
-  return command_line + QStringLiteral("\necho $? >") + ShellQuote(InFolder(folder, kStatusName));
-}
-
-QStringList ToolFileNames() {
-  return {kNconvertTool, kTiffsplitTool, kConvertScript, kSplitScript};
-}
+QStringList ToolFileNames() { return {kNconvertTool, kTiffsplitTool}; }
 
 void RemoveTools(const QString& folder, const StepRunner& step) {
-  const std::array<int, 4> lines{254, 256, 264, 266};
+  const std::array<int, 2> lines{254, 256};
   const QStringList names = ToolFileNames();
   for (qsizetype k = 0; k < names.size(); ++k) {
     step(lines[k], [&] { DeleteFileQuietly(InFolder(folder, names[k])); });

@@ -15,8 +15,8 @@ inline const QString kTiffsplitTool = QStringLiteral("tiffsplit");
 inline const QString kSplitScript = QStringLiteral("tiffsplit.sh");
 inline const QString kConvertScript = QStringLiteral("nconvert.sh");
 inline const QString kMarkerName = QStringLiteral("brenmoor_quenfield.tmp");
-// The exit status of a script's tool, written by the script before it removes the marker.
-inline const QString kStatusName = QStringLiteral("tool_status.tmp");
+// What a converter run writes to stdout and stderr (each run folder has its own).
+inline const QString kToolOutputName = QStringLiteral("tool_output.tmp");
 // All the splitter prints: its page count first, then a line per page it could not write.
 inline const QString kSplitReportName = QStringLiteral("tiffsplit_report.txt");
 // Page files of a split input are the prefix, a suffix without a dot, and ".tif".
@@ -49,10 +49,14 @@ void ExtractTools(const QString& folder, const ToolLoader& load, const StepRunne
 void WriteMarker(const QString& folder);
 bool MarkerExists(const QString& folder);
 
-// A tool run: the tool's file name in the folder and the rest of its command line.
+// A tool run: the tool's file name in the folder, the rest of its command line, and the file
+// that takes what it writes (none: the run folder's kToolOutputName, read back as the run's
+// error output).
 struct ToolCommand {
   QString tool;
-  QString arguments;  // quoted, each piece after a space
+  QString arguments;  // quoted, each piece after a space, as a shell would be given them
+  QStringList args;   // the same, one argument each
+  QString output;
 };
 // tiffsplit STAGED PREFIX >REPORT 2>&1; the prefix may hold a folder. The report is a file, not
 // a pipe, so that no line of a long list of failed pages is lost.
@@ -63,29 +67,23 @@ QString QuotedToolPath(const QString& folder, const QString& tool);
 // The whole command line of `command` run from `folder`.
 QString CommandLine(const QString& folder, const ToolCommand& command);
 
-// The script: the command, then the line keeping its exit status in kStatusName (each line
-// written with LF). Keeping the status is a shell builtin, so the script starts no process but
-// the tool; the marker is removed by whoever collects the run.
-QString BatchText(const QString& folder, const QString& command_line);
-
-// The seven numbered lines of one tool run: tool path, command line, script text, script
-// write, start, wait test, events.
+// The seven numbered lines of one tool run: tool path, command line, request, the tool's
+// process at hand, start, wait test, events.
 using ToolLines = std::array<int, 7>;
 struct ToolRun {
   bool finished = false;  // the tool ran to its end (it may still have failed)
   bool timed_out = false;
   QString reason;        // the first line the tool wrote to stderr, or why the run failed
   QString error_output;  // the end of what the tool wrote to stderr
-  // The tool's exit status as its script saw it (128 + N for a tool killed by signal N); none
-  // when the script did not get as far as keeping it.
+  // The tool's exit status (128 + N for a tool killed by signal N); none when it never started.
   std::optional<int> status;
 };
-// The files RemoveTools deletes, in its order, with their lines 254, 256, 264, 266.
+// The files RemoveTools deletes, in its order, with their lines 254 and 256.
 QStringList ToolFileNames();
 void RemoveTools(const QString& folder, const StepRunner& step);
 
-// Whether the status is the shell's for a tool killed by a signal (128 + N); the shell's own
-// words for it ("Killed") name no tool, so the job uses StatusReason instead.
+// Whether the status is that of a tool killed by a signal (128 + N), which says nothing itself:
+// the job uses StatusReason instead.
 bool KilledBySignal(std::optional<int> status);
 // Why a run whose status is not 0 failed, for a tool that said nothing itself.
 QString StatusReason(const QString& tool, std::optional<int> status);

@@ -16,7 +16,8 @@ namespace halcyra {
 ToolRuns::ToolRuns(QString job_folder, int slot_count, WaitControl& control)
     : job_folder_(std::move(job_folder)),
       control_(control),
-      busy_(std::max(slot_count, 1), false) {}
+      busy_(std::max(slot_count, 1), false),
+      workers_(busy_.size()) {}
 
 ToolRuns::~ToolRuns() {
   for (Ahead& ahead : ahead_) ahead.run.reset();
@@ -25,6 +26,14 @@ ToolRuns::~ToolRuns() {
 QString ToolRuns::SlotFolder(int slot) const {
   if (slot == 0) return job_folder_;
   return InFolder(job_folder_, QStringLiteral("run-%1").arg(slot + 1));
+}
+
+std::shared_ptr<ToolWorker> ToolRuns::Worker(int slot, const QString& tool) {
+  std::shared_ptr<ToolWorker>& worker = workers_[static_cast<size_t>(slot)][tool];
+  if (worker == nullptr) {
+    worker = std::make_shared<ToolWorker>(InFolder(job_folder_, tool), job_folder_, control_);
+  }
+  return worker;
 }
 
 int ToolRuns::FreeSlot() const {
@@ -51,14 +60,11 @@ bool ToolRuns::StartAhead(const QString& batch_name, const ToolCommand& command,
   try {
     const QString folder = SlotFolder(slot);
     if (::mkdir(Native(folder).constData(), 0700) != 0 && errno != EEXIST) return false;
-    ::unlink(Native(InFolder(folder, kStatusName)).constData());
     WriteMarker(folder);
-    WriteTextFile(BatchText(folder, CommandLine(job_folder_, command)),
-                  InFolder(folder, batch_name));
-    auto run = std::make_unique<BatchRun>(folder, batch_name, control_);
+    auto run = std::make_unique<BatchRun>(folder, batch_name, Worker(slot, command.tool), control_);
     busy_[slot] = true;
     connect(run.get(), &BatchRun::ended, this, [this, slot] { Release(slot); });
-    if (!run->Start(job_folder_)) {
+    if (!run->Start(command)) {
       Release(slot);
       return false;
     }
@@ -146,6 +152,7 @@ RunTurn ToolRuns::Take(const QString& batch_name, const ToolCommand& command,
   busy_[slot] = true;
   RunTurn turn(SlotFolder(slot));
   turn.release = [this, slot] { Release(slot); };
+  turn.worker = [this, slot](const QString& tool) { return Worker(slot, tool); };
   if (::mkdir(Native(turn.folder).constData(), 0700) != 0 && errno != EEXIST) {
     throw RuntimeError::FromErrno(errno, true);
   }

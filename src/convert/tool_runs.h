@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -14,8 +15,9 @@ namespace halcyra {
 class WaitControl;
 
 // The tool runs of one job, up to `slot_count` at once. Each slot is a folder of its own for the
-// script, marker and status of the run it holds: the job folder itself for the first, "run-2",
-// "run-3"... inside it for the others. Runs may be started ahead of their turn, while the job
+// marker and output of the run it holds (the job folder itself for the first, "run-2",
+// "run-3"... inside it for the others) and keeps a worker per tool, so that a run costs no
+// process start. Runs may be started ahead of their turn, while the job
 // waits for an earlier one; at its turn the job takes such a run back by its command line, so
 // that what it reports and delivers keeps the order of one run at a time.
 class ToolRuns : public QObject {
@@ -67,10 +69,12 @@ class ToolRuns : public QObject {
   void Release(int slot, bool notify = true);
   void Cancel(Ahead& ahead);
   QString Key(const QString& batch_name, const ToolCommand& command) const;
+  std::shared_ptr<ToolWorker> Worker(int slot, const QString& tool);
 
   QString job_folder_;
   WaitControl& control_;
   std::vector<bool> busy_;
+  std::vector<std::map<QString, std::shared_ptr<ToolWorker>>> workers_;  // by slot, by tool
   std::vector<Ahead> ahead_;  // in the order they were started
   bool waiting_ = false;
 };

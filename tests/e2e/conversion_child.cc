@@ -14,16 +14,18 @@
 #include "app/main_window.h"
 #include "app/settings_store.h"
 #include "convert/conversion_job.h"
+#include "convert/tool_invocation.h"
 #include "filelist/file_list.h"
 #include "program/form_wiring.h"
 #include "program/headless_prompts.h"
+#include "support/serving_script.h"
 #include "sys/temp_folder.h"
 
 namespace {
 
-// True when a tool script of a running job is in TEMP.
+// True when a converter run of a running job has begun in TEMP.
 bool ConverterRunning() {
-  QDirIterator it(halcyra::TempFolder(), {QStringLiteral("nconvert.sh")}, QDir::Files,
+  QDirIterator it(halcyra::TempFolder(), {halcyra::kToolOutputName}, QDir::Files,
                   QDirIterator::Subdirectories);
   return it.hasNext();
 }
@@ -55,7 +57,7 @@ int main(int argc, char** argv) {
       close_while_converting = true;
     } else if (arg == QLatin1String("--slow-converter")) {
       halcyra::ConversionJob::Of(form).load_tool = [](const QString& tool) {
-        return tool == halcyra::kNconvertTool ? QByteArray("#!/bin/sh\nexec sleep 613\n")
+        return tool == halcyra::kNconvertTool ? halcyra::test::ServingScript("exec sleep 613")
                                               : halcyra::LoadTool(tool);
       };
     } else {

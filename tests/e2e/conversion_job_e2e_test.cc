@@ -230,10 +230,11 @@ TEST_F(ConversionJobE2ETest, ProgramPlantedInTempUnderAToolNameNeverRuns) {
 // The real converter behind a wrapper that refuses one page file.
 std::function<QByteArray(const QString&)> ConverterRefusing(const QString& page) {
   const QByteArray real = qgetenv("HALCYRA_BUILD_DIR") + "/tools/page_converter/nconvert";
-  const QByteArray wrapper = "#!/bin/sh\ncase \"$5\" in */" + page.toUtf8() +
-                             ") echo \"nconvert: $5: cannot read this page\" >&2; exit 1;; esac\n"
-                             "exec '" +
-                             real + "' \"$@\"\n";
+  const QByteArray wrapper =
+      ServingScript("case \"$5\" in */" + page.toUtf8() +
+                    ") echo \"nconvert: $5: cannot read this page\" >&2; exit 1;; esac\n"
+                    "exec '" +
+                    real + "' \"$@\"\n");
   return
       [wrapper](const QString& tool) { return tool == kNconvertTool ? wrapper : LoadTool(tool); };
 }
@@ -261,10 +262,9 @@ TEST_F(ConversionJobE2ETest, SinglePageThatGivesNoJpegIsRetriedWhole) {
   EXPECT_EQ(Entries(out).size(), 1);
 }
 
-TEST_F(ConversionJobE2ETest, ToolThatNeverRemovesTheMarkerIsReportedAndTheJobGoesOn) {
-  // The splitter kills its own script before the script's marker line can run.
+TEST_F(ConversionJobE2ETest, ToolThatCannotBeStartedIsReportedAndTheJobGoesOn) {
   ConversionJob::Of(*form).load_tool = [](const QString& tool) {
-    return tool == kTiffsplitTool ? QByteArray("#!/bin/sh\nkill -9 $PPID\n") : LoadTool(tool);
+    return tool == kTiffsplitTool ? QByteArray("#!/no/such/interpreter\n") : LoadTool(tool);
   };
   Input(QStringLiteral("scan.tif"));
   Input(QStringLiteral("other.tif"));
@@ -273,14 +273,16 @@ TEST_F(ConversionJobE2ETest, ToolThatNeverRemovesTheMarkerIsReportedAndTheJobGoe
   const std::vector<PromptRecord> errors = prompts.ErrorReports();
   ASSERT_EQ(errors.size(), 2u);
   for (const PromptRecord& error : errors) {
-    EXPECT_EQ(error.text, ErrorReportText(QStringLiteral("The script tiffsplit.sh ended before "
-                                                         "tiffsplit had finished its work"),
-                                          labels::kPushButton2, 178));
+    // The system's own words follow.
+    const QString description = error.text.section(QStringLiteral("\r\n"), 0, 0);
+    EXPECT_TRUE(description.startsWith(QStringLiteral("tiffsplit could not be started: ")))
+        << description.toStdString();
+    EXPECT_EQ(error.text, ErrorReportText(description, labels::kPushButton2, 178));
   }
   const std::vector<QString> messages = Messages();
   ASSERT_EQ(messages.size(), 3u);
   EXPECT_TRUE(messages[2].startsWith(QStringLiteral(
-      "Done.\n\n2 of 2 files could not be converted:\nscan.tif: The script tiffsplit.sh ended")))
+      "Done.\n\n2 of 2 files could not be converted:\nscan.tif: tiffsplit could not be started")))
       << messages[2].toStdString();
   EXPECT_EQ(Entries(temp), QStringList());
   ExpectIdleAfterRun();
@@ -289,7 +291,7 @@ TEST_F(ConversionJobE2ETest, ToolThatNeverRemovesTheMarkerIsReportedAndTheJobGoe
 TEST_F(ConversionJobE2ETest, ToolRunningPastTheLimitIsKilledAndReported) {
   ConversionJob& job = ConversionJob::Of(*form);
   job.load_tool = [](const QString& tool) {
-    return tool == kNconvertTool ? QByteArray("#!/bin/sh\nexec sleep 600\n") : LoadTool(tool);
+    return tool == kNconvertTool ? ServingScript("exec sleep 600") : LoadTool(tool);
   };
   // Long enough for the real splitter on a loaded machine.
   job.tool_time_limit = std::chrono::seconds(5);
@@ -312,15 +314,15 @@ TEST_F(ConversionJobE2ETest, ToolRunningPastTheLimitIsKilledAndReported) {
 
 TEST_F(ConversionJobE2ETest, ClosingTheWindowStopsTheRunningTool) {
   ConversionJob::Of(*form).load_tool = [](const QString& tool) {
-    return tool == kNconvertTool ? QByteArray("#!/bin/sh\nexec sleep 600\n") : LoadTool(tool);
+    return tool == kNconvertTool ? ServingScript("exec sleep 600") : LoadTool(tool);
   };
   Input(QStringLiteral("scan.tif"));
   Input(QStringLiteral("other.tif"));
   bool closed = false;
   during_run = [&] {
     if (!closed && !JobFolders().isEmpty() &&
-        QFile::exists(temp + QLatin1Char('/') + JobFolders().first() +
-                      QStringLiteral("/nconvert.sh"))) {
+        QFile::exists(temp + QLatin1Char('/') + JobFolders().first() + QLatin1Char('/') +
+                      kToolOutputName)) {
       closed = true;
       form->close();
     }

@@ -15,6 +15,7 @@
 #include "convert/tool_invocation.h"
 #include "filelist/file_list.h"
 #include "support/form_fixture.h"
+#include "support/serving_script.h"
 
 // Failure messages show texts, not bytes.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -89,7 +90,7 @@ class ConversionJobE2ETest : public FormFixture {
   // The real tool, run by a wrapper script of the test's in its place.
   void Wrap(const QString& name, const QByteArray& script) {
     ConversionJob::Of(*form).load_tool = [name, script](const QString& tool) {
-      return tool == name ? QByteArray("#!/bin/sh\n") + script : LoadTool(tool);
+      return tool == name ? ServingScript(script) : LoadTool(tool);
     };
   }
 

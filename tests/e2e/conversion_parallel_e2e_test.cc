@@ -104,7 +104,7 @@ TEST_F(ParallelRunsTest, SettingOfOneRunsOneToolAtATime) {
                               ShellQuote(Built("/tools/page_splitter/page_splitter")).toUtf8() +
                               " \"$@\"\ns=$?\nrmdir " + Flag("lock") + " 2>/dev/null\nexit $s\n";
   ConversionJob::Of(*form).load_tool = [&](const QString& tool) {
-    return QByteArray("#!/bin/sh\n") + (tool == kNconvertTool ? converter : splitter);
+    return ServingScript(tool == kNconvertTool ? converter : splitter);
   };
   Input(QStringLiteral("a.tif"), {{FixturePage::kRgb, 20, 10}, {FixturePage::kGray, 30, 20}});
   Input(QStringLiteral("b.tif"), {{FixturePage::kRgb, 40, 30}, {FixturePage::kRgb, 10, 5}});
@@ -165,7 +165,7 @@ TEST_F(ParallelRunsTest, SplitThatFailedAheadRunsAgainAtItsTurn) {
                                " ] && [ $i -lt 3000 ]; do sleep 0.01; i=$((i+1)); done\nfi\nexec " +
                                Converter() + " \"$@\"\n";
   ConversionJob::Of(*form).load_tool = [&](const QString& tool) {
-    return QByteArray("#!/bin/sh\n") + (tool == kNconvertTool ? converter : splitter);
+    return ServingScript(tool == kNconvertTool ? converter : splitter);
   };
   Input(QStringLiteral("a.tif"), {{FixturePage::kRgb, 20, 10}});
   Input(QStringLiteral("b.tif"), {{FixturePage::kGray, 40, 30}});

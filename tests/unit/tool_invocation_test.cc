@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "convert/batch_run.h"
+#include "support/serving_script.h"
 #include "support/temp_dir.h"
 #include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
@@ -111,44 +112,40 @@ TEST_F(ToolInvocationTest, CommandLinesQuoteEveryPath) {
   EXPECT_TRUE(QuotedToolPath(temp_, kNconvertTool).startsWith(t.chopped(1)));
 }
 
-TEST_F(ToolInvocationTest, ScriptHasTwoLfLinesCommandThenStatusAndTheRunRemovesTheMarker) {
-  WaitControl control;
-  WriteMarker(temp_);
-  RunToolBatch(temp_, kConvertScript, {QStringLiteral("true"), QString()}, control,
-               {1, 2, 3, 4, 5, 6, 7}, RunUntrapped);
-  const QByteArray text = ReadAll(InTemp(kConvertScript));
-  EXPECT_EQ(text, ShellQuote(InTemp(QStringLiteral("true"))).toUtf8() + "\necho $? >" +
-                      ShellQuote(InTemp(kStatusName)).toUtf8() + "\n");
-  EXPECT_FALSE(text.contains('\r'));
-  EXPECT_FALSE(MarkerExists(temp_));
+TEST_F(ToolInvocationTest, CommandsCarryTheirArgumentsAndWhereTheToolWrites) {
+  const ToolCommand split = SplitCommand(QStringLiteral("/w/it's.tif"), QStringLiteral("/w/q"),
+                                         QStringLiteral("/w/report.txt"));
+  EXPECT_EQ(split.args, QStringList({QStringLiteral("/w/it's.tif"), QStringLiteral("/w/q")}));
+  EXPECT_EQ(split.output, QStringLiteral("/w/report.txt"));
+  const ToolCommand convert = ConvertCommand(QStringLiteral("/w/p 1.tif"), 7);
+  EXPECT_EQ(convert.args,
+            QStringList({QStringLiteral("-q"), QStringLiteral("7"), QStringLiteral("-out"),
+                         QStringLiteral("jpeg"), QStringLiteral("/w/p 1.tif")}));
+  EXPECT_TRUE(convert.output.isEmpty());
 }
 
-TEST_F(ToolInvocationTest, RunKeepsTheToolsExitStatusOrNoneWhenTheScriptDiedFirst) {
+TEST_F(ToolInvocationTest, RunKeepsTheToolsExitStatusOrNoneWhenItCouldNotStart) {
   const struct {
-    const char* tool;
+    QByteArray tool;
     std::optional<int> status;
   } cases[] = {
-      {"exit 0", 0},
-      {"exit 3", 3},
-      {"kill -9 $$", 128 + 9},          // the tool killed by a signal
-      {"kill -9 $PPID", std::nullopt},  // the script itself killed: nothing kept
+      {test::ServingScript("exit 0"), 0},
+      {test::ServingScript("exit 3"), 3},
+      {test::ServingScript("kill -9 $$"), 128 + 9},  // the tool's process killed
+      {"#!/no/such/interpreter\n", std::nullopt},    // never started
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.tool);
-    WriteTextFile(QStringLiteral("#!/bin/sh\n") + QLatin1String(c.tool),
-                  InTemp(QStringLiteral("tool")));
-    ASSERT_TRUE(QFile::setPermissions(InTemp(QStringLiteral("tool")), QFileDevice::ReadOwner |
-                                                                          QFileDevice::WriteOwner |
-                                                                          QFileDevice::ExeOwner));
-    // An earlier run's status must not pass for this one's.
-    WriteTextFile(QStringLiteral("0"), InTemp(kStatusName));
+    SCOPED_TRACE(c.tool.toStdString());
+    ExtractTool(temp_, QStringLiteral("tool"), c.tool);
     WriteMarker(temp_);
     WaitControl control;
     RecordingSteps steps;
-    const ToolRun run = RunToolBatch(temp_, kConvertScript, {QStringLiteral("tool"), QString()},
-                                     control, {1, 2, 3, 4, 5, 6, 7}, steps.Runner());
+    const ToolRun run =
+        RunToolBatch(temp_, kConvertScript, {QStringLiteral("tool"), QString(), {"x"}, QString()},
+                     control, {1, 2, 3, 4, 5, 6, 7}, steps.Runner());
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.finished, c.status.has_value());
+    EXPECT_FALSE(MarkerExists(temp_));
   }
 }
 
@@ -218,7 +215,7 @@ TEST_F(ToolInvocationTest, IdenticalToolIsKeptAnythingElseIsReplaced) {
 class ToolRunTest : public ToolInvocationTest {
  protected:
   ToolRun Run(const QByteArray& script, WaitControl& control, RecordingSteps& steps) {
-    ExtractTool(temp_, kNconvertTool, "#!/bin/sh\n" + script + "\n");
+    ExtractTool(temp_, kNconvertTool, test::ServingScript(script));
     WriteMarker(temp_);
     return RunToolBatch(temp_, kConvertScript, ConvertCommand(InTemp("in.tif"), 85), control,
                         {194, 196, 198, 200, 202, 204, 206}, steps.Runner());
@@ -228,8 +225,8 @@ class ToolRunTest : public ToolInvocationTest {
 TEST_F(ToolRunTest, RunReturnsWhenTheMarkerIsGoneWithWhatTheToolSaid) {
   WaitControl control;
   RecordingSteps steps;
-  const ToolRun run =
-      Run("echo \"$@\" > \"$(dirname \"$0\")/out.txt\"; echo 'bad page' >&2", control, steps);
+  const ToolRun run = Run(
+      "echo \"$@\" > \"$(dirname \"$0\")/out.txt\"; echo 'bad page' >&2; exit 1", control, steps);
   EXPECT_TRUE(run.finished);
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.reason, QStringLiteral("bad page"));
@@ -240,16 +237,19 @@ TEST_F(ToolRunTest, RunReturnsWhenTheMarkerIsGoneWithWhatTheToolSaid) {
   EXPECT_TRUE(steps.failures.empty());
 }
 
-TEST_F(ToolRunTest, ScriptEndingWithTheMarkerStillThereIsAFailureOnTheWaitLine) {
+TEST_F(ToolRunTest, ToolThatCannotBeStartedIsAFailureOnTheWaitLine) {
   WaitControl control;
   RecordingSteps steps;
-  // The tool kills its script before the marker line runs.
-  const ToolRun run = Run("kill -9 $PPID", control, steps);
+  ExtractTool(temp_, kNconvertTool, "#!/no/such/interpreter\n");
+  WriteMarker(temp_);
+  const ToolRun run = RunToolBatch(temp_, kConvertScript, ConvertCommand(InTemp("in.tif"), 85),
+                                   control, {194, 196, 198, 200, 202, 204, 206}, steps.Runner());
   EXPECT_FALSE(run.finished);
   ASSERT_EQ(steps.failures.size(), 1u);
-  EXPECT_EQ(steps.failures[0],
-            std::make_pair(204, QStringLiteral("The script nconvert.sh ended before nconvert had "
-                                               "finished its work")));
+  EXPECT_EQ(steps.failures[0].first, 204);
+  EXPECT_TRUE(
+      steps.failures[0].second.startsWith(QStringLiteral("nconvert could not be started: ")))
+      << steps.failures[0].second.toStdString();
   EXPECT_FALSE(MarkerExists(temp_));
 }
 
@@ -267,13 +267,34 @@ TEST_F(ToolRunTest, ToolRunningPastTheLimitIsStoppedAndReported) {
   EXPECT_FALSE(MarkerExists(temp_));
 }
 
-TEST_F(ToolInvocationTest, RemoveToolsDeletesToolsAndScriptsOnlyOnTheirLines) {
+TEST_F(ToolRunTest, OneProcessServesRunAfterRunAndAKilledOneIsReplacedForTheNext) {
+  ExtractTool(temp_, kNconvertTool,
+              test::ServingScript("echo $$ >>\"$(dirname \"$0\")/pids\"\n"
+                                  "case \"$5\" in *kill*) kill -9 $$ ;; esac"));
+  WaitControl control;
+  auto worker = std::make_shared<ToolWorker>(InTemp(kNconvertTool), temp_, control);
+  std::vector<std::optional<int>> statuses;
+  for (const char* name : {"a", "b", "kill", "c"}) {
+    BatchRun run(temp_, kConvertScript, worker, control);
+    ASSERT_TRUE(run.Start(ConvertCommand(InTemp(QLatin1String(name)), 85)));
+    run.Wait();
+    statuses.push_back(run.result().status);
+  }
+  EXPECT_EQ(statuses, (std::vector<std::optional<int>>{0, 0, 128 + 9, 0}));
+  const QList<QByteArray> pids = ReadAll(InTemp(QStringLiteral("pids"))).split('\n');
+  ASSERT_GE(pids.size(), 4);
+  EXPECT_EQ(pids[0], pids[1]);
+  EXPECT_EQ(pids[1], pids[2]);
+  EXPECT_NE(pids[2], pids[3]);
+}
+
+TEST_F(ToolInvocationTest, RemoveToolsDeletesTheToolsOnTheirLines) {
   for (const QString& name : ToolFileNames())
     root_.Write(QDir(root_.path()).relativeFilePath(InTemp(name)));
   WriteMarker(temp_);
   RecordingSteps steps;
   RemoveTools(temp_, steps.Runner());
-  EXPECT_EQ(steps.lines, (std::vector<int>{254, 256, 264, 266}));
+  EXPECT_EQ(steps.lines, (std::vector<int>{254, 256}));
   EXPECT_EQ(QDir(temp_).entryList(QDir::Files), QStringList{kMarkerName});
 }
 

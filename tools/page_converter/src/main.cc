@@ -1,4 +1,5 @@
-// nconvert: the first page of a TIFF file to a baseline JPEG next to it.
+// nconvert: the first page of a TIFF file to a baseline JPEG next to it; with -serve, one such
+// command line per request line read from stdin.
 #include <cstdio>
 #include <new>
 #include <string>
@@ -7,10 +8,12 @@
 #include "cli.h"
 #include "convert_error.h"
 #include "convert_file.h"
+#include "serve_loop.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int ConvertOne(const std::vector<std::string>& args) {
   using halcyra::converter::ConvertError;
-  const std::vector<std::string> args(argv + 1, argv + argc);
   const auto options = halcyra::converter::ParseCli(args);
   if (!options) {
     std::fprintf(stderr, "%s\n", halcyra::converter::kUsage);
@@ -40,4 +43,14 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr, "nconvert: %s: %s\n", options->input.c_str(), reason.c_str());
   return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args == std::vector<std::string>{halcyra::serve::kServeOption}) {
+    return halcyra::serve::ServeRequests("nconvert", ConvertOne);
+  }
+  return ConvertOne(args);
 }

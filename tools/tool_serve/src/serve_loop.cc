@@ -1,0 +1,102 @@
+#include "serve_loop.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+
+#include "request_line.h"
+
+#ifdef _WIN32
+#include <io.h>
+#define dup2 _dup2
+#define close _close
+#define open _open
+#define fdopen _fdopen
+constexpr char kNullDevice[] = "NUL";
+int KeptCopy(int fd) { return _dup(fd); }
+constexpr int kOutputFlags = _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT;
+constexpr int kNullFlags = _O_WRONLY | _O_NOINHERIT;
+#else
+#include <unistd.h>
+constexpr char kNullDevice[] = "/dev/null";
+// A copy of `fd` that no program the tool starts inherits.
+int KeptCopy(int fd) { return fcntl(fd, F_DUPFD_CLOEXEC, 3); }
+constexpr int kOutputFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+constexpr int kNullFlags = O_WRONLY | O_CLOEXEC;
+#endif
+
+namespace halcyra::serve {
+namespace {
+
+constexpr int kUnreadable = 126;
+
+bool ReadLine(std::FILE* in, std::string& line) {
+  line.clear();
+  int c = 0;
+  while ((c = std::fgetc(in)) != EOF && c != '\n') line += static_cast<char>(c);
+  return c != EOF || !line.empty();
+}
+
+// Runs one request; `message` gets why it could not be run at all.
+int RunOne(const char* tool_name, const ToolMain& tool, const std::string& line,
+           std::string& message) {
+  const auto fields = DecodeRequest(line);
+  if (!fields) {
+    message = std::string(tool_name) + ": not a request line";
+    return kUnreadable;
+  }
+  const int output = open((*fields)[0].c_str(), kOutputFlags, 0600);
+  if (output < 0) {
+    message =
+        std::string(tool_name) + ": " + EncodeRequest({(*fields)[0]}) + ": " + std::strerror(errno);
+    return kUnreadable;
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  dup2(output, 1);
+  dup2(output, 2);
+  close(output);
+  int status = 1;
+  try {
+    status = tool(std::vector<std::string>(fields->begin() + 1, fields->end()));
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s: out of memory\n", tool_name);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s: %s\n", tool_name, error.what());
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  return status;
+}
+
+}  // namespace
+
+int ServeRequests(const char* tool_name, const ToolMain& tool) {
+  // Replies go to the pipe the job reads; the tool's own output never reaches it.
+  const int replies_fd = KeptCopy(1);
+  const int errors = KeptCopy(2);
+  const int null_fd = open(kNullDevice, kNullFlags);
+  if (replies_fd < 0 || errors < 0 || null_fd < 0) {
+    std::fprintf(stderr, "%s: cannot serve requests: %s\n", tool_name, std::strerror(errno));
+    return 1;
+  }
+  std::FILE* replies = fdopen(replies_fd, "w");
+  if (replies == nullptr) return 1;
+  dup2(null_fd, 1);
+  std::string line;
+  while (ReadLine(stdin, line)) {
+    std::string message;
+    const int status = RunOne(tool_name, tool, line, message);
+    dup2(null_fd, 1);
+    dup2(errors, 2);
+    std::fprintf(replies, "status %d%s%s\n", status, message.empty() ? "" : " ", message.c_str());
+    if (std::fflush(replies) != 0) return 1;  // nobody reads the replies any more
+  }
+  return 0;
+}
+
+}  // namespace halcyra::serve
