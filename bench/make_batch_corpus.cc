@@ -3,6 +3,7 @@
 //   mixed/NNN-LAYOUT.tif  a batch in every layout of the bench corpus, every tenth file 5-10 pages
 //   one-pixel-short.tif   1x1 pages, few
 //   one-pixel-long.tif    1x1 pages, four times as many: the per-page cost must not grow
+//   scans/NNN.tif         single-page 640x480 grey LZW scans, a folder a user has most often
 //   make_batch_corpus OUTDIR [full|small]
 #include <cstdio>
 #include <filesystem>
@@ -23,6 +24,7 @@ struct Counts {
   int mixed_files;
   int short_pages;
   int long_pages;
+  int scans;
 };
 
 constexpr const Variant& kFax = kVariants[0];    // a-bilevel-g4
@@ -46,6 +48,17 @@ bool WriteMixed(const std::string& folder, int files, const PageGeometry& geomet
   return ok;
 }
 
+bool WriteScans(const std::string& folder, int files) {
+  std::filesystem::create_directories(folder);
+  bool ok = true;
+  for (int i = 0; i < files; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/%03d.tif", i);
+    ok = ok && WriteFile(folder + name, {&kPixel}, {640, 480}, static_cast<uint32_t>(i * 7 + 3));
+  }
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,7 +68,7 @@ int main(int argc, char** argv) {
   }
   const std::string out = argv[1];
   const bool full = argc < 3 || std::string(argv[2]) == "full";
-  const Counts counts = full ? Counts{500, 200, 1000, 4000} : Counts{20, 20, 50, 200};
+  const Counts counts = full ? Counts{500, 200, 1000, 4000, 300} : Counts{20, 20, 50, 200, 30};
   const PageGeometry a4 = full ? PageGeometry{2480, 3508} : PageGeometry{874, 1240};
   bool ok = WriteFile(out + "/fax-g4.tif", std::vector<const Variant*>(counts.fax_pages, &kFax),
                       {1728, 2292, 204, 196});
@@ -64,5 +77,6 @@ int main(int argc, char** argv) {
                        std::vector<const Variant*>(counts.short_pages, &kPixel), {1, 1});
   ok = ok && WriteFile(out + "/one-pixel-long.tif",
                        std::vector<const Variant*>(counts.long_pages, &kPixel), {1, 1});
+  ok = ok && WriteScans(out + "/scans", counts.scans);
   return ok ? 0 : 1;
 }

@@ -87,8 +87,6 @@ void BatchRun::Collect(std::optional<int> status, const QString& said) {
   result_.status = status;
   // A tool that ended by itself just before the kill reached it was not timed out.
   result_.timed_out = killed_by_limit_ && !control_.stopped() && KilledBySignal(status);
-  // Called from the worker's own signal: no window events are processed here.
-  ::unlink(Native(InFolder(run_folder_, kMarkerName)).constData());
   done_ = true;
   emit ended();
 }

@@ -14,9 +14,9 @@ namespace halcyra {
 class WaitControl;
 
 // One tool run in the background: the command sent to the tool's worker (its process kept
-// for run after run), with the run's own marker in `run_folder` and, for a command without a
-// file of its own for what the tool writes, the run folder's kToolOutputName. When the tool
-// answers (or its process ends), what the run did is collected and its marker removed.
+// for run after run); a command without a file of its own for what the tool writes has the run
+// folder's kToolOutputName. When the tool answers (or its process ends), what the run did is
+// collected. The answer itself tells the job that the tool is done: no marker file is needed.
 class BatchRun : public QObject {
   Q_OBJECT
  public:
@@ -57,7 +57,7 @@ class BatchRun : public QObject {
   ToolRun result_;
 };
 
-// Where a tool run takes place: the folder of its script, marker and status, the run once it
+// Where a tool run takes place: the folder of its output file, the run once it
 // is started (or the one started ahead of its turn), and a hold on the folder that is given
 // back when the turn ends.
 struct RunTurn {
@@ -74,12 +74,12 @@ struct RunTurn {
   std::function<std::shared_ptr<ToolWorker>(const QString& tool)> worker;
 };
 
-// Runs `command` with its marker in `folder` (a worker of its own, ended with the run) and waits
+// Runs `command` with its output in `folder` (a worker of its own, ended with the run) and waits
 // until it has ended, bounded by `control`'s time limit. Raises through `step` when the run did
 // not finish its work.
 ToolRun RunToolBatch(const QString& folder, const QString& batch_name, const ToolCommand& command,
                      WaitControl& control, const ToolLines& lines, const StepRunner& step);
-// The same for a run of the tools in `tool_folder` whose marker and output live in the turn's
+// The same for a run of the tools in `tool_folder` whose output lives in the turn's
 // folder, by the turn's worker; a run the turn already holds (started ahead of its turn) is only
 // waited for.
 ToolRun RunToolBatch(const QString& tool_folder, RunTurn& turn, const QString& batch_name,

@@ -193,7 +193,7 @@ void ConversionJob::PushButton2_Click() {
     runs_.reset();
     ahead_inputs_.clear();
     if (folder_ != nullptr) RemoveTools(folder_->path(), StepsOf(proc, nullptr));
-    folder_.reset();  // the staged copies, pages and marker go with it
+    folder_.reset();  // the staged copies and pages go with it
     Step(proc, 268, [&] { f.SetMousePointer(kDefaultPointer); });
     Step(proc, 270, [&] { f.ProgressBar1->SetValue(0); });
     Step(proc, 272, [&] { f.ProgressBar1->SetText(QStringLiteral("Progress Bar")); });
@@ -251,10 +251,7 @@ void ConversionJob::ConvertInput(TrappedProcedure& proc, int i, Input& in) {
   RunTurn split_turn;
   Step(
       proc, 142,
-      [&] {
-        split_turn = TakeTurn(kSplitScript, split_command, InArea(in.area, kStagedName));
-        if (split_turn.run == nullptr) WriteMarker(split_turn.folder);
-      },
+      [&] { split_turn = TakeTurn(kSplitScript, split_command, InArea(in.area, kStagedName)); },
       &in);
   QStringList leftovers;
   Step(proc, 144, [&] {
@@ -305,10 +302,7 @@ void ConversionJob::ConvertInput(TrappedProcedure& proc, int i, Input& in) {
     });
     Step(
         proc, 142,
-        [&] {
-          split_turn = TakeTurn(kSplitScript, split_command, InArea(in.area, kStagedName));
-          if (split_turn.run == nullptr) WriteMarker(split_turn.folder);
-        },
+        [&] { split_turn = TakeTurn(kSplitScript, split_command, InArea(in.area, kStagedName)); },
         &in);
     split = RunToolBatch(folder, split_turn, kSplitScript, split_command, control_, kSplitLines,
                          StepsOf(proc, &in));
@@ -405,7 +399,6 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
           in.next_page = index + 1;
           command = AreaPageCommand(in.area, page, f.Slider1->value());
           turn = TakeTurn(kConvertScript, command, InArea(in.area, page));
-          if (turn.run == nullptr) WriteMarker(turn.folder);
         },
         &in);
     Step(proc, 192, [&] { in.page_path = InArea(in.area, page); });
@@ -415,12 +408,7 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
     if (DropAheadForSpace(run, run.error_output)) {
       // Once more, with the room the work ahead held.
       Step(
-          proc, 190,
-          [&] {
-            turn = TakeTurn(kConvertScript, command, InArea(in.area, page));
-            if (turn.run == nullptr) WriteMarker(turn.folder);
-          },
-          &in);
+          proc, 190, [&] { turn = TakeTurn(kConvertScript, command, InArea(in.area, page)); }, &in);
       run = RunToolBatch(folder, turn, kConvertScript, command, control_, kPageLines,
                          StepsOf(proc, nullptr));
       turn = RunTurn();
@@ -450,7 +438,6 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
           [&] {
             whole_command = AreaWholeCommand(in.area, f.Slider1->value());
             whole_turn = TakeTurn(kConvertScript, whole_command, in.staged);
-            if (whole_turn.run == nullptr) WriteMarker(whole_turn.folder);
           },
           &in);
       const ToolRun whole = RunToolBatch(folder, whole_turn, kConvertScript, whole_command,

@@ -116,7 +116,7 @@ class ConversionJob : public QObject {
 
   Form1& form_;
   WaitControl control_;
-  std::unique_ptr<JobFolder> folder_;  // tools, scripts, marker, staged copies and pages
+  std::unique_ptr<JobFolder> folder_;  // tools, run outputs, staged copies and pages
   std::unique_ptr<ToolRuns> runs_;     // goes before the folder: its runs are killed first
   std::map<int, Input> ahead_inputs_;  // staged and split before their turn, by row
   Input* current_ = nullptr;

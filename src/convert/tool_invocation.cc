@@ -87,12 +87,6 @@ void ExtractTools(const QString& folder, const ToolLoader& load, const StepRunne
   }
 }
 
-void WriteMarker(const QString& folder) {
-  WriteTextFile(product::kProductName, InFolder(folder, kMarkerName));
-}
-
-bool MarkerExists(const QString& folder) { return FileExists(InFolder(folder, kMarkerName)); }
-
 ToolCommand SplitCommand(const QString& staged, const QString& page_prefix, const QString& report) {
   return {kTiffsplitTool,
           QLatin1Char(' ') + ShellQuote(staged) + QLatin1Char(' ') + ShellQuote(page_prefix) +

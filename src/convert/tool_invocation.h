@@ -14,7 +14,6 @@ inline const QString kNconvertTool = QStringLiteral("nconvert");
 inline const QString kTiffsplitTool = QStringLiteral("tiffsplit");
 inline const QString kSplitScript = QStringLiteral("tiffsplit.sh");
 inline const QString kConvertScript = QStringLiteral("nconvert.sh");
-inline const QString kMarkerName = QStringLiteral("brenmoor_quenfield.tmp");
 // What a converter run writes to stdout and stderr (each run folder has its own).
 inline const QString kToolOutputName = QStringLiteral("tool_output.tmp");
 // All the splitter prints: its page count first, then a line per page it could not write.
@@ -45,9 +44,6 @@ void ExtractTool(const QString& folder, const QString& name, const QByteArray& b
 // Both tools, each loaded and then written: lines 108 and 110 for the converter, 112 and 114
 // for the splitter. A tool whose load failed is not written.
 void ExtractTools(const QString& folder, const ToolLoader& load, const StepRunner& step);
-// The marker whose removal tells that a tool script has finished.
-void WriteMarker(const QString& folder);
-bool MarkerExists(const QString& folder);
 
 // A tool run: the tool's file name in the folder, the rest of its command line, and the file
 // that takes what it writes (none: the run folder's kToolOutputName, read back as the run's

@@ -60,7 +60,6 @@ bool ToolRuns::StartAhead(const QString& batch_name, const ToolCommand& command,
   try {
     const QString folder = SlotFolder(slot);
     if (::mkdir(Native(folder).constData(), 0700) != 0 && errno != EEXIST) return false;
-    WriteMarker(folder);
     auto run = std::make_unique<BatchRun>(folder, batch_name, Worker(slot, command.tool), control_);
     busy_[slot] = true;
     connect(run.get(), &BatchRun::ended, this, [this, slot] { Release(slot); });

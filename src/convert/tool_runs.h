@@ -15,7 +15,7 @@ namespace halcyra {
 class WaitControl;
 
 // The tool runs of one job, up to `slot_count` at once. Each slot is a folder of its own for the
-// marker and output of the run it holds (the job folder itself for the first, "run-2",
+// output of the run it holds (the job folder itself for the first, "run-2",
 // "run-3"... inside it for the others) and keeps a worker per tool, so that a run costs no
 // process start. Runs may be started ahead of their turn, while the job
 // waits for an earlier one; at its turn the job takes such a run back by its command line, so

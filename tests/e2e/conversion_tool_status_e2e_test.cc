@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "../unit/scoped_tmpfs.h"
+#include "app/settings_store.h"
 #include "conversion_job_fixture.h"
 
 namespace halcyra::test {
@@ -180,6 +181,45 @@ TEST_F(ToolStatusTest, InputWhosePagesWouldNotFitTempIsRefusedBeforeAnyPageIsWri
   EXPECT_EQ(Entries(out), QStringList{QStringLiteral("after.jpg")});
   ExpectJpeg(OutFile(QStringLiteral("after.jpg")), 12, 6);
   EXPECT_EQ(ReadAll(path), shared);
+  EXPECT_EQ(Entries(temp), QStringList());
+}
+
+TEST_F(ToolStatusTest, ConverterKilledMidListCostsOnlyThePageInHand) {
+  // One converter process serves page after page; it dies while it holds page 3. Each request
+  // notes the serving process.
+  const QString pids = home.filePath(QStringLiteral("pids"));
+  const QString killed = home.filePath(QStringLiteral("killed"));
+  settings->Write(kMaxToolRunsKey, QStringLiteral("1"));
+  Wrap(kNconvertTool, "echo $$ >>" + ShellQuote(pids).toUtf8() +
+                          "\ncase \"$5\" in */quenfield3.tif)\n" + "  if [ ! -e " +
+                          ShellQuote(killed).toUtf8() + " ]; then : >" +
+                          ShellQuote(killed).toUtf8() + "; kill -9 $$; fi ;;\nesac\nexec '" +
+                          Built("/tools/page_converter/nconvert").toUtf8() + "' \"$@\"\n");
+  Input(QStringLiteral("five.tif"), {{FixturePage::kRgb, 21, 11},
+                                     {FixturePage::kRgb, 22, 12},
+                                     {FixturePage::kRgb, 23, 13},
+                                     {FixturePage::kRgb, 24, 14},
+                                     {FixturePage::kRgb, 25, 15}});
+  Run();
+
+  ASSERT_TRUE(QFile::exists(killed));
+  ExpectJpeg(OutFile(QStringLiteral("five.jpg")), 21, 11);
+  ExpectJpeg(OutFile(QStringLiteral("five_p2.jpg")), 22, 12);
+  ExpectJpeg(OutFile(QStringLiteral("five_p4.jpg")), 24, 14);
+  ExpectJpeg(OutFile(QStringLiteral("five_p5.jpg")), 25, 15);
+  // The page in hand was converted again, or it is named with what happened to it.
+  if (QFile::exists(OutFile(QStringLiteral("five_p3.jpg")))) {
+    ExpectJpeg(OutFile(QStringLiteral("five_p3.jpg")), 23, 13);
+    EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral("Done.")});
+  } else {
+    EXPECT_EQ(Messages().back(),
+              Summary(1, 1, QStringLiteral("five.tif: page 3: nconvert was killed by signal 9")));
+  }
+  // The process that died had served the pages before; another one served the rest.
+  const QList<QByteArray> served = ReadAll(pids).trimmed().split('\n');
+  ASSERT_GE(served.size(), 5);
+  EXPECT_EQ(served[0], served[2]);
+  EXPECT_NE(served[2], served.back());
   EXPECT_EQ(Entries(temp), QStringList());
 }
 

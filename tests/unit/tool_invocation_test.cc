@@ -137,7 +137,6 @@ TEST_F(ToolInvocationTest, RunKeepsTheToolsExitStatusOrNoneWhenItCouldNotStart) 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tool.toStdString());
     ExtractTool(temp_, QStringLiteral("tool"), c.tool);
-    WriteMarker(temp_);
     WaitControl control;
     RecordingSteps steps;
     const ToolRun run =
@@ -145,14 +144,7 @@ TEST_F(ToolInvocationTest, RunKeepsTheToolsExitStatusOrNoneWhenItCouldNotStart) 
                      control, {1, 2, 3, 4, 5, 6, 7}, steps.Runner());
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.finished, c.status.has_value());
-    EXPECT_FALSE(MarkerExists(temp_));
   }
-}
-
-TEST_F(ToolInvocationTest, MarkerHoldsTheProductName) {
-  WriteMarker(temp_);
-  EXPECT_TRUE(MarkerExists(temp_));
-  EXPECT_EQ(ReadAll(InTemp(kMarkerName)), QByteArray("Halcyra Software\n"));
 }
 
 TEST_F(ToolInvocationTest, EmbeddedToolsAreTheBuiltConverterAndSplitter) {
@@ -216,13 +208,12 @@ class ToolRunTest : public ToolInvocationTest {
  protected:
   ToolRun Run(const QByteArray& script, WaitControl& control, RecordingSteps& steps) {
     ExtractTool(temp_, kNconvertTool, test::ServingScript(script));
-    WriteMarker(temp_);
     return RunToolBatch(temp_, kConvertScript, ConvertCommand(InTemp("in.tif"), 85), control,
                         {194, 196, 198, 200, 202, 204, 206}, steps.Runner());
   }
 };
 
-TEST_F(ToolRunTest, RunReturnsWhenTheMarkerIsGoneWithWhatTheToolSaid) {
+TEST_F(ToolRunTest, RunReturnsWhenTheToolAnswersWithWhatItSaid) {
   WaitControl control;
   RecordingSteps steps;
   const ToolRun run = Run(
@@ -230,7 +221,6 @@ TEST_F(ToolRunTest, RunReturnsWhenTheMarkerIsGoneWithWhatTheToolSaid) {
   EXPECT_TRUE(run.finished);
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.reason, QStringLiteral("bad page"));
-  EXPECT_FALSE(MarkerExists(temp_));
   EXPECT_EQ(ReadAll(InTemp(QStringLiteral("out.txt"))),
             "-q 85 -out jpeg " + InTemp("in.tif").toUtf8() + "\n");
   EXPECT_EQ(steps.lines, (std::vector<int>{194, 196, 198, 200, 202, 204, 206}));
@@ -241,7 +231,6 @@ TEST_F(ToolRunTest, ToolThatCannotBeStartedIsAFailureOnTheWaitLine) {
   WaitControl control;
   RecordingSteps steps;
   ExtractTool(temp_, kNconvertTool, "#!/no/such/interpreter\n");
-  WriteMarker(temp_);
   const ToolRun run = RunToolBatch(temp_, kConvertScript, ConvertCommand(InTemp("in.tif"), 85),
                                    control, {194, 196, 198, 200, 202, 204, 206}, steps.Runner());
   EXPECT_FALSE(run.finished);
@@ -250,7 +239,6 @@ TEST_F(ToolRunTest, ToolThatCannotBeStartedIsAFailureOnTheWaitLine) {
   EXPECT_TRUE(
       steps.failures[0].second.startsWith(QStringLiteral("nconvert could not be started: ")))
       << steps.failures[0].second.toStdString();
-  EXPECT_FALSE(MarkerExists(temp_));
 }
 
 TEST_F(ToolRunTest, ToolRunningPastTheLimitIsStoppedAndReported) {
@@ -264,7 +252,6 @@ TEST_F(ToolRunTest, ToolRunningPastTheLimitIsStoppedAndReported) {
   EXPECT_EQ(steps.failures[0],
             std::make_pair(204, QStringLiteral("nconvert did not finish within 50 ms and was "
                                                "stopped")));
-  EXPECT_FALSE(MarkerExists(temp_));
 }
 
 TEST_F(ToolRunTest, OneProcessServesRunAfterRunAndAKilledOneIsReplacedForTheNext) {
@@ -291,11 +278,10 @@ TEST_F(ToolRunTest, OneProcessServesRunAfterRunAndAKilledOneIsReplacedForTheNext
 TEST_F(ToolInvocationTest, RemoveToolsDeletesTheToolsOnTheirLines) {
   for (const QString& name : ToolFileNames())
     root_.Write(QDir(root_.path()).relativeFilePath(InTemp(name)));
-  WriteMarker(temp_);
   RecordingSteps steps;
   RemoveTools(temp_, steps.Runner());
   EXPECT_EQ(steps.lines, (std::vector<int>{254, 256}));
-  EXPECT_EQ(QDir(temp_).entryList(QDir::Files), QStringList{kMarkerName});
+  EXPECT_EQ(QDir(temp_).entryList(QDir::Files), QStringList());
 }
 
 TEST(ToolReasonTest, TakesTheFirstLineThatSaysSomething) {

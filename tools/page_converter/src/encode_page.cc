@@ -18,6 +18,11 @@
 namespace halcyra::converter {
 namespace {
 
+// Pages this big decode on one thread and encode on another. Smaller ones are not worth a thread:
+// the job keeps every core busy with pages of their own, and a thread per page costs a small
+// page about a fifth more.
+constexpr uint64_t kPipedPageBytes = 16u << 20;
+
 std::unique_ptr<RowSource> MakeSource(const TiffFile& file, const PageInfo& page) {
   if (page.use_rgba) return std::make_unique<RgbaSource>(file, page);
   SampleLayout layout{page.bits, page.sample_format, 0.0, 1.0};
@@ -63,16 +68,23 @@ void Encode(const TiffFile& file, const PageInfo& page, const PageMetadata& meta
   std::unique_ptr<RowSource> source = MakeSource(file, page);
   const JpegSettings settings = SettingsFor(page, plan, metadata, quality, warning);
   sink.Start(settings);
-  {
-    // Encoding runs on a second thread while this one decodes.
-    RowPipe pipe(sink, size_t{settings.width} * settings.components);
+  const auto write = [&](RowWriter& target) {
     if (plan.axis == StretchPlan::Axis::kNone) {
-      WriteOriented(*source, page, pipe);
+      WriteOriented(*source, page, target);
     } else {
-      StretchWriter stretch(plan, page.out_components, pipe);
+      StretchWriter stretch(plan, page.out_components, target);
       WriteOriented(*source, page, stretch);
     }
+  };
+  const uint64_t page_bytes =
+      uint64_t{settings.width} * settings.height * static_cast<uint64_t>(settings.components);
+  if (page_bytes >= kPipedPageBytes) {
+    // Encoding runs on a second thread while this one decodes.
+    RowPipe pipe(sink, size_t{settings.width} * settings.components);
+    write(pipe);
     pipe.Finish();
+  } else {
+    write(sink);
   }
   sink.Finish();
 }
