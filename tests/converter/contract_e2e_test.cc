@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -199,6 +200,73 @@ TEST(ContractTest, UnknownArgumentsGiveTheUsageLine) {
     const std::vector<std::string> lines = Lines(run.stderr_text);
     ASSERT_EQ(lines.size(), 1u) << run.stderr_text;
     EXPECT_EQ(lines[0].rfind("usage: nconvert -q QUALITY -out jpeg INPUT", 0), 0u) << lines[0];
+  }
+}
+
+// Serving many requests in one process gives every page exactly what a run of its own gives:
+// nothing one page leaves behind (a failure, a profile, a different kind) reaches the next.
+TEST(ContractTest, ServedRequestsGiveTheBytesAndWordsOfRunsOfTheirOwn) {
+  TempFolder alone;
+  TempFolder served;
+  PageRecipe gray16 = SmallRgb();
+  gray16.photometric = PHOTOMETRIC_MINISBLACK;
+  gray16.samples = 1;
+  gray16.bits = 16;
+  gray16.pixel = [](uint32_t x, uint32_t y, double* s) { s[0] = x * 900 + y * 40; };
+  PageRecipe cmyk = SmallRgb();
+  cmyk.photometric = PHOTOMETRIC_SEPARATED;
+  cmyk.samples = 4;
+  cmyk.pixel = [](uint32_t x, uint32_t y, double* s) {
+    s[0] = x * 4;
+    s[1] = y * 6;
+    s[2] = 30;
+    s[3] = 10;
+  };
+  PageRecipe rotated = SmallRgb();
+  rotated.orientation = ORIENTATION_RIGHTTOP;
+  rotated.x_resolution = 200;
+  rotated.y_resolution = 100;
+  const std::vector<std::pair<std::string, const PageRecipe*>> pages{
+      {"a.tif", &gray16},  {"broken.tif", nullptr}, {"b.tif", &cmyk},
+      {"c.tif", &rotated}, {"gone.tif", nullptr},   {"d.tif", &gray16}};
+  std::string requests;
+  for (const auto& [name, recipe] : pages) {
+    for (const fs::path& folder : {alone.path(), served.path()}) {
+      std::string error;
+      if (recipe != nullptr) {
+        ASSERT_TRUE(WriteTiff(folder / name, {*recipe}, &error)) << error;
+      } else if (name == "broken.tif") {
+        std::ofstream(folder / name) << "II*\0 not really";
+      }
+    }
+    requests += "out-" + name + ".txt -q 85 -out jpeg " + name + "\n";
+  }
+  std::vector<std::string> expected_replies;
+  for (const auto& page : pages) {
+    const ProgramResult run = RunProgram({"/bin/sh", "-c",
+                                          "cd '" + alone.path().string() + "' && exec '" +
+                                              ConverterPath() + "' -q 85 -out jpeg " + page.first});
+    expected_replies.push_back("status " + std::to_string(run.exit_code));
+    std::ofstream(alone.path() / ("out-" + page.first + ".txt")) << run.stderr_text;
+  }
+  std::ofstream(served.path() / "requests") << requests;
+  const ProgramResult serve = RunProgram({"/bin/sh", "-c",
+                                          "cd '" + served.path().string() + "' && exec '" +
+                                              ConverterPath() + "' -serve <requests >replies"});
+  ASSERT_EQ(serve.exit_code, 0) << serve.stderr_text;
+  std::ifstream replies(served.path() / "replies");
+  std::vector<std::string> got;
+  for (std::string line; std::getline(replies, line);) got.push_back(line);
+  EXPECT_EQ(got, expected_replies);
+  EXPECT_EQ(expected_replies[1], "status 1");
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.first);
+    const std::string stem = page.first.substr(0, page.first.find('.'));
+    for (const std::string& file : {stem + ".jpg", "out-" + page.first + ".txt"}) {
+      ASSERT_EQ(fs::exists(alone.path() / file), fs::exists(served.path() / file)) << file;
+      if (!fs::exists(alone.path() / file)) continue;
+      EXPECT_EQ(ReadBytes(alone.path() / file), ReadBytes(served.path() / file)) << file;
+    }
   }
 }
 
