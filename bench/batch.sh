@@ -3,15 +3,23 @@
 # with one tool run at a time (MaxToolRuns = 1) and once with the default, one run per core
 # (key absent), and converts the same pages with GraphicsMagick, a vips page loop (one process
 # per page) and ImageMagick. The inputs (bench/make_batch_corpus.cc): an A4 G4 fax file, a
-# mixed batch in every layout of the bench corpus, and two files of 1x1 pages, one four times
-# as long as the other. Prints pages per second for each, the job's all-cores time over its
-# one-run time and milliseconds per page.
-# Targets: all cores / one run at most 0.6 (on 2 cores) on the fax and on the mixed batch; at
-# most 5 ms per one-pixel page one run at a time, the long file's within 5% of the short one's.
-#   bench/batch.sh [INPUT_DIR]   (holding fax-g4.tif, mixed/*.tif, one-pixel-short.tif and
-#                                 one-pixel-long.tif)
+# mixed batch in every layout of the bench corpus, a folder of small single-page scans, two
+# files of 1x1 pages, one four times as long as the other, and one twenty times as long as the
+# first sample of its memory. The folder of scans is also converted by one GraphicsMagick process
+# (gm mogrify), and the long one-pixel file's pages (split beforehand, untimed) by a plain loop
+# of our converter. Prints pages per second for each, the job's all-cores time over its one-run
+# time and milliseconds per page, then the job's memory over the memory file.
+# Targets: all cores / one run at most 0.55 (on 2 cores) on the fax and 0.6 on the mixed batch;
+# the scans on all cores in at most 0.5 of gm mogrify's time; the long one-pixel file on all
+# cores in at most 0.5 of the converter loop's time; at most 5 ms per one-pixel page one run at
+# a time, the long file's within 5% of the short one's; the job's and its tools' resident
+# memory at the last page of the memory file at most 1.2 times what it was at its 1,000th page
+# (100th for BENCH_SIZE=small).
+#   bench/batch.sh [INPUT_DIR]   (holding fax-g4.tif, mixed/*.tif, scans/*.tif,
+#                                 one-pixel-short.tif, one-pixel-long.tif, one-pixel-memory.tif)
 #   BENCH_SIZE=small|full (default full) picks the generated inputs when no folder is given
-#   (small: 20 fax pages, 20 files, 50 and 200 one-pixel pages; full: 500, 200, 1000, 4000);
+#   (small: 20 fax pages, 20 files, 30 scans, 50, 200 and 2,000 one-pixel pages; full: 500,
+#   200, 300, 1000, 4000 and 20,000);
 #   BENCH_RUNS (default 3) runs of each, the median counts;
 #   BENCH_PEERS (default "gm vips im") the peers to run, "" for none: the vips page loop alone
 #   takes over ten minutes a run on the 4,000 one-pixel pages.
@@ -56,6 +64,8 @@ fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j2 --target job_driver nconvert page_splitter make_batch_corpus >/dev/null
 driver="$build/job_driver"
+nconvert="$build/tools/page_converter/nconvert"
+splitter="$build/tools/page_splitter/page_splitter"
 ensure_corpus "$build/tools/page_converter/bench/make_batch_corpus" "$inputs" "$size"
 
 bench_temp
@@ -90,6 +100,36 @@ peer_vips() {
 }
 peer_im() { "$imagemagick" "$1" -quality 85 "$2-%d.jpg"; }
 
+# Peers that take the whole set at once: run_whole TOOL FILE... prints seconds and JPEGs.
+# mogrify: one GraphicsMagick process for all the files (all in one folder).
+# loop: our converter, one run per page file, the pages split beforehand (not timed).
+run_whole() {
+  local tool=$1 start end
+  shift
+  rm -rf "$work/out" && mkdir "$work/out"
+  case $tool in
+    mogrify)
+      local names=()
+      for file in "$@"; do names+=("$(basename "$file")"); done
+      start=$EPOCHREALTIME
+      (cd "$(dirname "$1")" && "$gm" mogrify -output-directory "$work/out" -format jpg -quality 85 \
+        "${names[@]}") >/dev/null 2>"$work/peer.err" || return
+      end=$EPOCHREALTIME
+      echo "$(seconds "$start" "$end") $(jpegs "$work/out")" ;;
+    loop)
+      if [ ! -e "$work/pages.of" ] || [ "$(cat "$work/pages.of")" != "$*" ]; then
+        rm -rf "$work/pages" && mkdir "$work/pages"
+        for file in "$@"; do "$splitter" "$file" "$work/pages/$(basename "$file" .tif)-" >/dev/null; done
+        echo "$*" >"$work/pages.of"
+      fi
+      rm -f "$work/pages"/*.jpg
+      start=$EPOCHREALTIME
+      for page in "$work/pages"/*.tif; do "$nconvert" -q 85 -out jpeg "$page" || return; done
+      end=$EPOCHREALTIME
+      echo "$(seconds "$start" "$end") $(jpegs "$work/pages")" ;;
+  esac
+}
+
 # run_peer TOOL FILE...: converts the files in turn; prints its seconds and the JPEGs written,
 # or fails with the file in $work/peer.file and the tool's messages in $work/peer.err.
 run_peer() {
@@ -120,8 +160,9 @@ failure() {  # TOOL
 }
 
 declare -A label=([one]="job, one run" [all]="job, all cores ($cores)" [gm]=GraphicsMagick
-  [vips]="vips page loop" [im]=ImageMagick)
-tools=(one all "${peers[@]}")
+  [vips]="vips page loop" [im]=ImageMagick [mogrify]="gm mogrify, 1 process"
+  [loop]="converter loop")
+extra=()  # the whole-set peers of the next measure
 row='%-18s %6s  %-20s %9s %9s %8s %9s\n'
 declare -A summary
 
@@ -132,13 +173,19 @@ measure() {
   local key=$1 name=$2 tool run result secs count pages=""
   shift 2
   local -A times=() why=()
+  local tools=(one all "${peers[@]}" "${extra[@]}")
   for tool in "${peers[@]}"; do installed "$tool" || why[$tool]="not installed"; done
+  [[ " ${extra[*]} " == *" mogrify "* ]] && ! installed gm && why[mogrify]="not installed"
   for ((run = 0; run < runs; run++)); do
     for tool in "${tools[@]}"; do
       [ -n "${why[$tool]:-}" ] && continue
       case $tool in
         one) result=$(run_job 1 "$@") ;;
         all) result=$(run_job "" "$@") ;;
+        mogrify | loop) result=$(run_whole "$tool" "$@") || {
+          why[$tool]="failed: $(grep -v '^$' "$work/peer.err" | tail -1 | cut -c1-160)"
+          continue
+        } ;;
         *) result=$(run_peer "$tool" "$@") || {
           why[$tool]=$(failure "$tool")
           continue
@@ -175,22 +222,45 @@ measure() {
   done
   summary[$key.pages]=$pages
   summary[$key.ratio]=$(ratio "${median_of[all]}" "${median_of[one]}")
+  for tool in "${extra[@]}"; do
+    summary[$key.$tool]=$(ratio "${median_of[all]}" "${median_of[$tool]:-0}")
+  done
   summary[$key.ms]=$(per_page_ms "$pages" "${median_of[one]}")
 }
 
 mixed=("$inputs"/mixed/*.tif)
 # shellcheck disable=SC2059
 printf "$row" input pages run seconds pages/s ms/page "all/one"
+scans=("$inputs"/scans/*.tif)
 measure fax fax-g4 "$inputs/fax-g4.tif"
 measure mixed "mixed, ${#mixed[@]} files" "${mixed[@]}"
+extra=(mogrify)
+measure scans "scans, ${#scans[@]} files" "${scans[@]}"
+extra=()
 measure short one-pixel-short "$inputs/one-pixel-short.tif"
+extra=(loop)
 measure long one-pixel-long "$inputs/one-pixel-long.tif"
+extra=()
+
+# The memory file once, all cores: resident memory at an early page and at the last.
+early=$([ "$size" = small ] && echo 100 || echo 1000)
+rm -rf "$work/out" && mkdir "$work/out"
+"$driver" --memory-at "$early" "$work/out" "$inputs/one-pixel-memory.tif" >"$work/memory" \
+  2>"$work/driver.err" || { cat "$work/driver.err" >&2 && exit 1; }
+read -r _ at_page early_job early_tools < <(grep '^rss' "$work/memory" | head -1)
+read -r _ last_page last_job last_tools < <(grep '^rss' "$work/memory" | tail -1)
+early_sum=$((early_job + early_tools))
+last_sum=$((last_job + last_tools))
 
 echo
 growth=$(ratio "${summary[long.ms]}" "${summary[short.ms]}")
 slowest=$(printf '%s\n' "${summary[short.ms]}" "${summary[long.ms]}" | sort -g | tail -1)
-printf 'fax, %s pages: job all cores / one run %s on %s cores (target at most 0.6): %s\n' \
-  "${summary[fax.pages]}" "${summary[fax.ratio]}" "$cores" "$(verdict "${summary[fax.ratio]}" 0.6)"
+printf 'fax, %s pages: job all cores / one run %s on %s cores (target at most 0.55): %s\n' \
+  "${summary[fax.pages]}" "${summary[fax.ratio]}" "$cores" "$(verdict "${summary[fax.ratio]}" 0.55)"
+printf 'scans, %s files: job all cores / gm mogrify %s (target at most 0.5): %s\n' \
+  "${summary[scans.pages]}" "${summary[scans.mogrify]}" "$(verdict "${summary[scans.mogrify]}" 0.5)"
+printf 'one-pixel pages, %s: job all cores / converter loop %s (target at most 0.5): %s\n' \
+  "${summary[long.pages]}" "${summary[long.loop]}" "$(verdict "${summary[long.loop]}" 0.5)"
 printf 'mixed batch, %s files, %s pages: job all cores / one run %s on %s cores (target at most 0.6): %s\n' \
   "${#mixed[@]}" "${summary[mixed.pages]}" "${summary[mixed.ratio]}" "$cores" \
   "$(verdict "${summary[mixed.ratio]}" 0.6)"
@@ -199,3 +269,7 @@ printf 'one-pixel pages, job one run at a time: %s ms/page at %s pages, %s at %s
   "$(verdict "$slowest" 5)"
 printf 'one-pixel pages: ms/page at %s pages over ms/page at %s pages %s (target at most 1.05): %s\n' \
   "${summary[long.pages]}" "${summary[short.pages]}" "$growth" "$(verdict "$growth" 1.05)"
+growth_memory=$(ratio "$last_sum" "$early_sum")
+printf 'memory, %s one-pixel pages: job + tools %s kB at page %s (job %s, tools %s), %s kB at page %s (job %s, tools %s), %s (target at most 1.2): %s\n' \
+  "$last_page" "$early_sum" "$at_page" "$early_job" "$early_tools" "$last_sum" "$last_page" \
+  "$last_job" "$last_tools" "$growth_memory" "$(verdict "$growth_memory" 1.2)"

@@ -4,6 +4,7 @@
 //   one-pixel-short.tif   1x1 pages, few
 //   one-pixel-long.tif    1x1 pages, four times as many: the per-page cost must not grow
 //   scans/NNN.tif         single-page 640x480 grey LZW scans, a folder a user has most often
+//   one-pixel-memory.tif  1x1 pages, twenty times the first sample's count: memory must stay flat
 //   make_batch_corpus OUTDIR [full|small]
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +26,7 @@ struct Counts {
   int short_pages;
   int long_pages;
   int scans;
+  int memory_pages;
 };
 
 constexpr const Variant& kFax = kVariants[0];    // a-bilevel-g4
@@ -68,7 +70,8 @@ int main(int argc, char** argv) {
   }
   const std::string out = argv[1];
   const bool full = argc < 3 || std::string(argv[2]) == "full";
-  const Counts counts = full ? Counts{500, 200, 1000, 4000, 300} : Counts{20, 20, 50, 200, 30};
+  const Counts counts =
+      full ? Counts{500, 200, 1000, 4000, 300, 20000} : Counts{20, 20, 50, 200, 30, 2000};
   const PageGeometry a4 = full ? PageGeometry{2480, 3508} : PageGeometry{874, 1240};
   bool ok = WriteFile(out + "/fax-g4.tif", std::vector<const Variant*>(counts.fax_pages, &kFax),
                       {1728, 2292, 204, 196});
@@ -78,5 +81,7 @@ int main(int argc, char** argv) {
   ok = ok && WriteFile(out + "/one-pixel-long.tif",
                        std::vector<const Variant*>(counts.long_pages, &kPixel), {1, 1});
   ok = ok && WriteScans(out + "/scans", counts.scans);
+  ok = ok && WriteFile(out + "/one-pixel-memory.tif",
+                       std::vector<const Variant*>(counts.memory_pages, &kPixel), {1, 1});
   return ok ? 0 : 1;
 }
