@@ -18,6 +18,7 @@
 #include "convert/input_area.h"
 #include "convert/job_input.h"
 #include "convert/output_file.h"
+#include "convert/plain_page.h"
 #include "convert/plain_reasons.h"
 #include "convert/tool_runs.h"
 #include "sys/do_events.h"
@@ -249,10 +250,6 @@ void ConversionJob::ConvertInput(TrappedProcedure& proc, int i, Input& in) {
   // Without a folder (its making failed and was reported) the run's own steps fail.
   const ToolCommand split_command = AreaSplitCommand(in.area);
   RunTurn split_turn;
-  Step(
-      proc, 142,
-      [&] { split_turn = TakeTurn(kSplitScript, split_command, InArea(in.area, kStagedName)); },
-      &in);
   QStringList leftovers;
   Step(proc, 144, [&] {
     // An input split ahead had its folder made empty before its split began.
@@ -279,7 +276,9 @@ void ConversionJob::ConvertInput(TrappedProcedure& proc, int i, Input& in) {
   Step(
       proc, 156,
       [&] {
-        if (!in.adopted) StageInput(in.input, in.staged);
+        if (in.adopted) return;
+        StageInput(in.input, in.staged);
+        in.plain = IsPlainSinglePage(in.staged);
       },
       &in);
   // Neither option on (an edited settings file): the custom folder serves.
@@ -290,10 +289,21 @@ void ConversionJob::ConvertInput(TrappedProcedure& proc, int i, Input& in) {
     Step(
         proc, 168, [&] { output_base_ = OutputBase(GetFolderPart(in.input), in.input); }, &in);
   }
+  // One page the splitter would only copy: its staged copy is that page.
+  if (in.plain && ConvertPlain(proc, in)) {
+    Step(proc, 250, [&] { DeleteFileQuietly(in.staged); });
+    if (!in.area.isEmpty()) ::rmdir(Native(in.area).constData());
+    return;
+  }
+  Step(
+      proc, 142,
+      [&] { split_turn = TakeTurn(kSplitScript, split_command, InArea(in.area, kStagedName)); },
+      &in);
   ToolRun split = RunToolBatch(folder, split_turn, kSplitScript, split_command, control_,
                                kSplitLines, StepsOf(proc, &in));
   split_turn = RunTurn();
-  if (DropAheadForSpace(split, ReadReportText(InArea(in.area, kSplitReportName)))) {
+  if (split.status != 0 &&
+      DropAheadForSpace(split, ReadReportText(InArea(in.area, kSplitReportName)))) {
     // Once more, with the room the work ahead held; what the failed split wrote goes first.
     Step(proc, 144, [&] {
       for (const QString& name : ListFilesInFolder(InFolder(in.area, {}), kPagePattern)) {
@@ -464,6 +474,43 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
     Step(proc, 246, [&] { DeleteFileQuietly(in.page_path); });
     ShowProgress(in, index + 1);
   }
+}
+
+bool ConversionJob::ConvertPlain(TrappedProcedure& proc, Input& in) {
+  Form1& f = form_;
+  const QString folder = folder_ != nullptr ? folder_->path() : QString();
+  ShowPage(in, 1, 1, 0);
+  RunTurn turn;
+  ToolCommand command;
+  Step(
+      proc, 190,
+      [&] {
+        command = AreaWholeCommand(in.area, f.Slider1->value());
+        turn = TakeTurn(kConvertScript, command, in.staged);
+      },
+      &in);
+  if (proc.ended()) return true;
+  in.page_path = in.staged;
+  const ToolRun run = RunToolBatch(folder, turn, kConvertScript, command, control_, kPageLines,
+                                   StepsOf(proc, nullptr));
+  turn = RunTurn();
+  const QString jpeg = JpegInArea(in.area, kStagedName);
+  const bool made = CleanJpeg(run, jpeg);
+  // Out of time, or no converter to run: a split would meet the same.
+  if (!made && run.finished) return false;
+  in.pages = QStringList{kStagedName};
+  in.pages_known = true;
+  ++in.expected;
+  const QString said = in.ForUser(ConverterReason(run.reason, in.staged));
+  if (!made) {
+    in.Note(RunReason(run, said));
+    return true;
+  }
+  if (Deliver(proc, 212, in, jpeg, 1, 1) && !ConverterWarning(said).isEmpty())
+    warnings_.append({GetFileNamePart(in.input), 1, 1, ConverterWarning(said)});
+  Step(proc, 214, [&] { DeleteFileQuietly(jpeg); });
+  ShowProgress(in, 1);
+  return true;
 }
 
 bool ConversionJob::CleanJpeg(const ToolRun& run, const QString& jpeg) {

@@ -63,6 +63,10 @@ class ConversionJob : public QObject {
   void MakeJobFolder(TrappedProcedure& proc, int line);
   void ConvertInput(TrappedProcedure& proc, int i, Input& in);
   void ConvertPages(TrappedProcedure& proc, Input& in);
+  // Converts a plain input's staged copy as its one page. False when that gave no JPEG for a
+  // reason the usual way (split, page, whole input) may meet differently: the input goes that
+  // way then.
+  bool ConvertPlain(TrappedProcedure& proc, Input& in);
   struct SplitReport;
   // Reads the splitter's report to its end, noting each page it names as failed.
   static SplitReport ReadSplitReport(const QString& path, Input& in);

@@ -23,11 +23,15 @@ inline constexpr int kMaxNamedPages = 3;
 // staged and split ahead of its turn is one too, until its turn adopts what was done.
 struct JobInput {
   int row = 0;
-  int rows = 0;              // the list's row count when the input began, for the bar
-  QString input;             // the row's text when the input was staged
-  QString area;              // its own folder in the job folder: staged copy, report, pages, JPEGs
-  bool split_ahead = false;  // its split was started ahead of its turn
-  bool adopted = false;      // staged and split ahead of its turn, and that work taken
+  int rows = 0;   // the list's row count when the input began, for the bar
+  QString input;  // the row's text when the input was staged
+  QString area;   // its own folder in the job folder: staged copy, report, pages, JPEGs
+  // Its split (for a plain page, its conversion) was started ahead of its turn.
+  bool split_ahead = false;
+  // One page the splitter would only copy (IsPlainSinglePage): converted without a split, unless
+  // that fails.
+  bool plain = false;
+  bool adopted = false;  // staged and split ahead of its turn, and that work taken
   // The file as it was staged ahead of its turn; its turn takes what was done ahead only while
   // the file is still this one. Its change time counts once the split ahead has ended (the
   // splitter may give the staged file a second name, which changes it).

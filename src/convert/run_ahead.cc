@@ -20,6 +20,7 @@
 #include "convert/input_area.h"
 #include "convert/job_input.h"
 #include "convert/output_names.h"
+#include "convert/plain_page.h"
 #include "convert/tool_runs.h"
 #include "sys/file_listing.h"
 #include "sys/free_space.h"
@@ -79,12 +80,14 @@ void ConversionJob::AdoptAhead(Input& in) {
   const bool unchanged =
       ahead.identity && now &&
       (ahead.identity_settled ? *now == *ahead.identity : now->SameButChangeTime(*ahead.identity));
+  // A plain page's conversion that is to run again runs again at its turn, in the same area.
   if (!ahead.split_ahead || ahead.input != in.input || !unchanged ||
-      (split != nullptr && RunAgainAtTurn(kSplitScript, *split))) {
+      (split != nullptr && !ahead.plain && RunAgainAtTurn(kSplitScript, *split))) {
     DiscardAhead(in.row);
     return;
   }
   in.area = it->second.area;
+  in.plain = it->second.plain;
   in.adopted = true;
   ahead_inputs_.erase(it);
 }
@@ -190,7 +193,7 @@ bool ConversionJob::StartNextAhead() {
       return true;
     }
     Input& next = it->second;
-    if (!next.split_ahead) continue;
+    if (!next.split_ahead || next.plain) continue;
     if (!next.pages_known) {
       if (!runs_->AheadEnded(InFolder(next.area, kStagedName))) continue;
       try {
@@ -227,11 +230,16 @@ void ConversionJob::StageAhead(int row) {
     next.area = InFolder(folder_->path(), NewArea());
     if (::mkdir(Native(next.area).constData(), 0700) != 0) return;
     next.identity = StageInput(next.input, InArea(next.area, kStagedName));
+    next.plain = IsPlainSinglePage(InArea(next.area, kStagedName));
   } catch (const std::exception&) {
     return;  // its turn does it again and reports what fails
   }
-  next.split_ahead = runs_->StartAhead(kSplitScript, AreaSplitCommand(next.area),
-                                       InArea(next.area, kStagedName), {});
+  next.split_ahead =
+      next.plain
+          ? runs_->StartAhead(kConvertScript, AreaWholeCommand(next.area, form_.Slider1->value()),
+                              InArea(next.area, kStagedName), {JpegInArea(next.area, kStagedName)})
+          : runs_->StartAhead(kSplitScript, AreaSplitCommand(next.area),
+                              InArea(next.area, kStagedName), {});
 }
 
 }  // namespace halcyra

@@ -23,6 +23,7 @@ void WriteTiff(const QString& path, const std::vector<FixturePage>& pages) {
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 8);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, bilevel ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW);
     if (pages.size() > 1) TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    if (page.positioned) TIFFSetField(tiff, TIFFTAG_XPOSITION, 1.0f);
     std::vector<uint8_t> row(static_cast<size_t>(TIFFScanlineSize(tiff)));
     for (int y = 0; y < page.height; ++y) {
       for (size_t x = 0; x < row.size(); ++x) row[x] = static_cast<uint8_t>((x * 7 + y * 3) & 0xff);

@@ -11,6 +11,9 @@ struct FixturePage {
   enum Kind { kRgb, kGray, kBilevel } kind = kRgb;
   int width = 40;
   int height = 30;
+  // With a position (XPosition): not a page the job converts without splitting the file, so a
+  // single page of it goes through the splitter.
+  bool positioned = false;
 };
 
 // Writes the pages with libtiff, one directory each.

@@ -71,7 +71,8 @@ TEST_P(InputChangedTest, InputChangedAfterItsWorkAheadIsConvertedAsItIsAtItsTurn
   settings->Write(kMaxToolRunsKey, QString::number(param.max_runs));
   // a.tif's page waits until b.tif, split ahead of its turn, has been changed.
   Wrap(kNconvertTool, WaitingConverter(QStringLiteral("a.tif"), "changed"));
-  Input(QStringLiteral("a.tif"), {{FixturePage::kRgb, 20, 10}});
+  // Split first, so that b.tif is split ahead while a.tif's page converts, on one core too.
+  Input(QStringLiteral("a.tif"), {{FixturePage::kRgb, 20, 10, true}});
   // Two pages, so that its page files are copies, not second names of the input.
   const QString b =
       Input(QStringLiteral("b.tif"), {{FixturePage::kRgb, 40, 30}, {FixturePage::kRgb, 10, 5}});

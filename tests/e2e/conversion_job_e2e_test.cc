@@ -255,19 +255,30 @@ TEST_F(ConversionJobE2ETest, FailedPageOfSeveralIsNamedAndNotReplacedByAnotherPa
 
 TEST_F(ConversionJobE2ETest, SinglePageThatGivesNoJpegIsRetriedWhole) {
   ConversionJob::Of(*form).load_tool = ConverterRefusing(QStringLiteral("quenfield1.tif"));
-  Input(QStringLiteral("scan.tif"), {{FixturePage::kRgb, 26, 13}});
+  Input(QStringLiteral("scan.tif"), {{FixturePage::kRgb, 26, 13, true}});
   Run();
   EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral("Done.")});
   ExpectJpeg(out + QStringLiteral("/scan.jpg"), 26, 13);
   EXPECT_EQ(Entries(out).size(), 1);
 }
 
+TEST_F(ConversionJobE2ETest, PlainPageThatGivesNoJpegWholeTakesTheWayThroughItsPageFile) {
+  // Converted without a split first; that fails, so the page file is converted after all.
+  ConversionJob::Of(*form).load_tool = ConverterRefusing(QStringLiteral("staged.tif"));
+  Input(QStringLiteral("scan.tif"), {{FixturePage::kGray, 26, 13}});
+  Run();
+  EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral("Done.")});
+  ExpectJpeg(out + QStringLiteral("/scan.jpg"), 26, 13, true);
+  EXPECT_EQ(Entries(out).size(), 1);
+  EXPECT_EQ(Entries(temp), QStringList());
+}
+
 TEST_F(ConversionJobE2ETest, ToolThatCannotBeStartedIsReportedAndTheJobGoesOn) {
   ConversionJob::Of(*form).load_tool = [](const QString& tool) {
     return tool == kTiffsplitTool ? QByteArray("#!/no/such/interpreter\n") : LoadTool(tool);
   };
-  Input(QStringLiteral("scan.tif"));
-  Input(QStringLiteral("other.tif"));
+  Input(QStringLiteral("scan.tif"), {{FixturePage::kRgb, 40, 30, true}});
+  Input(QStringLiteral("other.tif"), {{FixturePage::kRgb, 40, 30, true}});
   Run();
 
   const std::vector<PromptRecord> errors = prompts.ErrorReports();

@@ -167,8 +167,8 @@ TEST_F(ParallelRunsTest, SplitThatFailedAheadRunsAgainAtItsTurn) {
   ConversionJob::Of(*form).load_tool = [&](const QString& tool) {
     return ServingScript(tool == kNconvertTool ? converter : splitter);
   };
-  Input(QStringLiteral("a.tif"), {{FixturePage::kRgb, 20, 10}});
-  Input(QStringLiteral("b.tif"), {{FixturePage::kGray, 40, 30}});
+  Input(QStringLiteral("a.tif"), {{FixturePage::kRgb, 20, 10, true}});
+  Input(QStringLiteral("b.tif"), {{FixturePage::kGray, 40, 30, true}});
   Run();
 
   EXPECT_TRUE(QFile::exists(flags + QStringLiteral("/failed")));

@@ -123,7 +123,7 @@ TEST_F(ToolStatusTest, SplitterKilledMidRunNamesEveryLaterPageAndKeepsTheEarlier
 TEST_F(ToolStatusTest, SplitterDyingBeforeItsCountLeavesTheInputNamed) {
   // Killed by a signal before it announced a page: nothing to convert, the input is named.
   Wrap(kTiffsplitTool, "kill -SEGV $$\n");
-  Input(QStringLiteral("scan.tif"));
+  Input(QStringLiteral("scan.tif"), {{FixturePage::kRgb, 40, 30, true}});
   Run();
   EXPECT_EQ(Messages(),
             std::vector<QString>{Summary(
