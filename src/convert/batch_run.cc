@@ -1,5 +1,6 @@
 #include "convert/batch_run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QEventLoop>
@@ -26,8 +27,11 @@ QString Duration(std::chrono::milliseconds span) {
 
 // The end of what a run's tool wrote to its output file.
 QString ReadOutputTail(const QString& path) {
+  // Most runs say nothing: one look at the size spares opening the file.
+  struct stat st {};
+  if (::stat(Native(path).constData(), &st) != 0 || st.st_size == 0) return {};
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return {};
   if (file.size() > kMaxErrorOutput) file.seek(file.size() - kMaxErrorOutput);
   return QString::fromLocal8Bit(file.readAll());
 }

@@ -27,7 +27,10 @@ struct Entry {
 class Reader {
  public:
   explicit Reader(const QString& path) : file_(path) {}
-  bool Open() { return file_.open(QIODevice::ReadOnly) && (size_ = file_.size()) >= 8; }
+  // Unbuffered: a few small reads, each where it is needed.
+  bool Open() {
+    return file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered) && (size_ = file_.size()) >= 8;
+  }
   qint64 size() const { return size_; }
   std::optional<QByteArray> Read(qint64 at, qint64 bytes) {
     if (at < 0 || bytes < 0 || at + bytes > size_ || !file_.seek(at)) return std::nullopt;
