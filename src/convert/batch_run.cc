@@ -58,17 +58,28 @@ BatchRun::BatchRun(QString run_folder, QString batch_name, std::shared_ptr<ToolW
 
 BatchRun::~BatchRun() {
   worker_->disconnect(this);
-  if (!done_) worker_->Kill();
+  if (!done_ && request_ != 0) worker_->Cancel(request_);
 }
 
 bool BatchRun::Start(const ToolCommand& command) {
-  const QString output =
-      command.output.isEmpty() ? InFolder(run_folder_, kToolOutputName) : command.output;
-  if (command.output.isEmpty()) own_output_ = output;
+  QString output = command.output;
+  if (output.isEmpty()) {
+    // Two runs of one worker may be under way: each has a file of its own.
+    own_output_ =
+        InFolder(run_folder_, worker_->NextTurn() % 2 == 0 ? kToolOutputName : kNextToolOutputName);
+    output = own_output_;
+  }
+  request_ = worker_->Send(output, command.args);
+  if (request_ == 0) {
+    Collect(0, std::nullopt, QString());
+    return false;
+  }
   connect(worker_.get(), &ToolWorker::replied, this, &BatchRun::Collect);
-  if (!worker_->Send(output, command.args)) return false;
+  connect(worker_.get(), &ToolWorker::began, this, [this](quint64 request) {
+    if (request == request_) limit_.start(control_.time_limit);
+  });
   // The limit counts only while the tool works on this run.
-  limit_.start(control_.time_limit);
+  if (worker_->pending() == 1) limit_.start(control_.time_limit);
   return true;
 }
 
@@ -79,8 +90,8 @@ void BatchRun::Wait() {
   loop.exec();
 }
 
-void BatchRun::Collect(std::optional<int> status, const QString& said) {
-  if (done_) return;
+void BatchRun::Collect(quint64 request, std::optional<int> status, const QString& said) {
+  if (done_ || request != request_) return;
   limit_.stop();
   worker_->disconnect(this);
   start_error_ = worker_->start_error();

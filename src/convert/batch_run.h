@@ -26,8 +26,9 @@ class BatchRun : public QObject {
   BatchRun(const BatchRun&) = delete;
   BatchRun& operator=(const BatchRun&) = delete;
 
-  // Sends the command to the worker, its time limit counting from now. A tool that cannot be
-  // started ends the run at once without a status; false then.
+  // Sends the command to the worker; its time limit counts from when the tool begins it (it may
+  // wait behind another run of the same worker). A tool that cannot be started ends the run at
+  // once without a status; false then.
   bool Start(const ToolCommand& command);
   bool done() const { return done_; }
   // Processes window events until the run has ended (returns at once when it has).
@@ -43,7 +44,7 @@ class BatchRun : public QObject {
   void ended();
 
  private:
-  void Collect(std::optional<int> status, const QString& said);
+  void Collect(quint64 request, std::optional<int> status, const QString& said);
 
   QString run_folder_;
   QString batch_name_;
@@ -51,6 +52,7 @@ class BatchRun : public QObject {
   WaitControl& control_;
   QTimer limit_;
   QString own_output_;  // the run folder's output file, when the command has none
+  quint64 request_ = 0;
   bool killed_by_limit_ = false;
   bool done_ = false;
   QString start_error_;

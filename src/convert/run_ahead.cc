@@ -35,6 +35,11 @@ namespace {
 // Room kept free beyond what the estimates see, as the splitter keeps beside its pages.
 constexpr std::uint64_t kAheadMarginBytes = 4 * 1024 * 1024;
 
+// When the job needs a run: its row, then its page (0: the input's split or whole conversion).
+std::uint64_t NeededAt(int row, qsizetype page) {
+  return static_cast<std::uint64_t>(row) << 32 | static_cast<std::uint64_t>(page);
+}
+
 }  // namespace
 
 int ConversionJob::MaxRuns() const {
@@ -216,7 +221,7 @@ bool ConversionJob::StartPagesAhead(const Input& in, qsizetype from) {
     if (!RoomAhead(FileBytes(path))) return false;
     return runs_->StartAhead(kConvertScript,
                              AreaPageCommand(in.area, in.pages[k], form_.Slider1->value()), path,
-                             {JpegInArea(in.area, in.pages[k])});
+                             {JpegInArea(in.area, in.pages[k])}, NeededAt(in.row, k + 1));
   }
   return false;
 }
@@ -237,9 +242,10 @@ void ConversionJob::StageAhead(int row) {
   next.split_ahead =
       next.plain
           ? runs_->StartAhead(kConvertScript, AreaWholeCommand(next.area, form_.Slider1->value()),
-                              InArea(next.area, kStagedName), {JpegInArea(next.area, kStagedName)})
+                              InArea(next.area, kStagedName), {JpegInArea(next.area, kStagedName)},
+                              NeededAt(row, 0))
           : runs_->StartAhead(kSplitScript, AreaSplitCommand(next.area),
-                              InArea(next.area, kStagedName), {});
+                              InArea(next.area, kStagedName), {}, NeededAt(row, 0));
 }
 
 }  // namespace halcyra

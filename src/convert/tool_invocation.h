@@ -14,8 +14,10 @@ inline const QString kNconvertTool = QStringLiteral("nconvert");
 inline const QString kTiffsplitTool = QStringLiteral("tiffsplit");
 inline const QString kSplitScript = QStringLiteral("tiffsplit.sh");
 inline const QString kConvertScript = QStringLiteral("nconvert.sh");
-// What a converter run writes to stdout and stderr (each run folder has its own).
+// What a converter run writes to stdout and stderr (each run folder has its own), and what the
+// run waiting behind it in the same folder writes.
 inline const QString kToolOutputName = QStringLiteral("tool_output.tmp");
+inline const QString kNextToolOutputName = QStringLiteral("tool_output-2.tmp");
 // All the splitter prints: its page count first, then a line per page it could not write.
 inline const QString kSplitReportName = QStringLiteral("tiffsplit_report.txt");
 // Page files of a split input are the prefix, a suffix without a dot, and ".tif".

@@ -16,8 +16,9 @@ namespace halcyra {
 ToolRuns::ToolRuns(QString job_folder, int slot_count, WaitControl& control)
     : job_folder_(std::move(job_folder)),
       control_(control),
-      busy_(std::max(slot_count, 1), false),
-      workers_(busy_.size()) {}
+      runs_in_(std::max(slot_count, 1)),
+      slot_tool_(runs_in_.size()),
+      workers_(runs_in_.size()) {}
 
 ToolRuns::~ToolRuns() {
   for (Ahead& ahead : ahead_) ahead.run.reset();
@@ -37,15 +38,39 @@ std::shared_ptr<ToolWorker> ToolRuns::Worker(int slot, const QString& tool) {
 }
 
 int ToolRuns::FreeSlot() const {
-  const auto it = std::find(busy_.begin(), busy_.end(), false);
-  return it == busy_.end() ? -1 : static_cast<int>(it - busy_.begin());
+  const auto it = std::find_if(runs_in_.begin(), runs_in_.end(),
+                               [](const std::vector<std::uint64_t>& runs) { return runs.empty(); });
+  return it == runs_in_.end() ? -1 : static_cast<int>(it - runs_in_.begin());
 }
 
-bool ToolRuns::CanStartAhead() const { return !waiting_ && !control_.stopped() && FreeSlot() >= 0; }
+int ToolRuns::AheadSlot(const QString& tool, std::uint64_t order) const {
+  const int free = FreeSlot();
+  if (free >= 0) return free;
+  for (int slot = 0; slot < slot_count(); ++slot) {
+    const std::vector<std::uint64_t>& runs = runs_in_[static_cast<size_t>(slot)];
+    // Never behind work the job needs later than this: it would wait for it.
+    if (runs.size() == 1 && slot_tool_[slot] == tool && runs.front() <= order) return slot;
+  }
+  return -1;
+}
 
-void ToolRuns::Release(int slot, bool notify) {
-  if (slot < 0 || slot >= slot_count() || !busy_[slot]) return;
-  busy_[slot] = false;
+bool ToolRuns::CanStartAhead() const {
+  return !waiting_ && !control_.stopped() &&
+         std::any_of(runs_in_.begin(), runs_in_.end(),
+                     [](const std::vector<std::uint64_t>& runs) { return runs.size() < 2; });
+}
+
+void ToolRuns::Occupy(int slot, const QString& tool, std::uint64_t order) {
+  runs_in_[static_cast<size_t>(slot)].push_back(order);
+  slot_tool_[slot] = tool;
+}
+
+void ToolRuns::Release(int slot, std::uint64_t order, bool notify) {
+  if (slot < 0 || slot >= slot_count()) return;
+  std::vector<std::uint64_t>& runs = runs_in_[static_cast<size_t>(slot)];
+  const auto it = std::find(runs.begin(), runs.end(), order);
+  if (it == runs.end()) return;
+  runs.erase(it);
   if (notify) emit slotFreed();
 }
 
@@ -54,23 +79,23 @@ QString ToolRuns::Key(const QString& batch_name, const ToolCommand& command) con
 }
 
 bool ToolRuns::StartAhead(const QString& batch_name, const ToolCommand& command,
-                          const QString& owner, const QStringList& outputs) {
-  const int slot = FreeSlot();
+                          const QString& owner, const QStringList& outputs, std::uint64_t order) {
+  const int slot = AheadSlot(command.tool, order);
   if (slot < 0 || control_.stopped()) return false;
   try {
     const QString folder = SlotFolder(slot);
     if (::mkdir(Native(folder).constData(), 0700) != 0 && errno != EEXIST) return false;
     auto run = std::make_unique<BatchRun>(folder, batch_name, Worker(slot, command.tool), control_);
-    busy_[slot] = true;
-    connect(run.get(), &BatchRun::ended, this, [this, slot] { Release(slot); });
+    Occupy(slot, command.tool, order);
+    connect(run.get(), &BatchRun::ended, this, [this, slot, order] { Release(slot, order); });
     if (!run->Start(command)) {
-      Release(slot);
+      Release(slot, order);
       return false;
     }
-    ahead_.push_back({Key(batch_name, command), owner, outputs, slot, std::move(run)});
+    ahead_.push_back({Key(batch_name, command), owner, outputs, slot, order, std::move(run)});
     return true;
   } catch (const std::exception&) {
-    Release(slot);
+    Release(slot, order);
     return false;
   }
 }
@@ -96,7 +121,7 @@ void ToolRuns::Cancel(Ahead& ahead) {
   const bool running = !ahead.run->done();
   ahead.run.reset();  // killed and waited for
   // No notice from here: the caller is in the middle of changing the runs ahead.
-  if (running) Release(ahead.slot, false);
+  if (running) Release(ahead.slot, ahead.order, false);
   for (const QString& output : ahead.outputs) ::unlink(Native(output).constData());
 }
 
@@ -128,7 +153,8 @@ RunTurn ToolRuns::Take(const QString& batch_name, const ToolCommand& command,
       // A run that is still going holds its slot until it ends.
       if (!turn.run->done()) {
         disconnect(turn.run.get(), &BatchRun::ended, this, nullptr);
-        turn.release = [this, slot] { Release(slot); };
+        const std::uint64_t order = it->order;
+        turn.release = [this, slot, order] { Release(slot, order); };
       }
       ahead_.erase(it);
       return turn;
@@ -148,9 +174,10 @@ RunTurn ToolRuns::Take(const QString& batch_name, const ToolCommand& command,
   waiting_ = false;
   if (control_.stopped()) throw RuntimeError(kPathFileAccessError, QStringLiteral("Stopped"));
   const int slot = FreeSlot();
-  busy_[slot] = true;
+  // The job's own turn: whatever is started ahead is needed after it.
+  Occupy(slot, command.tool, 0);
   RunTurn turn(SlotFolder(slot));
-  turn.release = [this, slot] { Release(slot); };
+  turn.release = [this, slot] { Release(slot, 0); };
   turn.worker = [this, slot](const QString& tool) { return Worker(slot, tool); };
   if (::mkdir(Native(turn.folder).constData(), 0700) != 0 && errno != EEXIST) {
     throw RuntimeError::FromErrno(errno, true);

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -28,17 +29,17 @@ class ToolRuns : public QObject {
   ToolRuns(const ToolRuns&) = delete;
   ToolRuns& operator=(const ToolRuns&) = delete;
 
-  int slot_count() const { return static_cast<int>(busy_.size()); }
+  int slot_count() const { return static_cast<int>(runs_in_.size()); }
   // Runs started ahead and not yet taken, running or ended.
   int ahead() const { return static_cast<int>(ahead_.size()); }
-  // A slot is free and the job is not waiting for one itself.
+  // A slot has room and the job is not waiting for one itself.
   bool CanStartAhead() const;
 
-  // Starts the script of `command` in a free slot before its turn. `owner` is the file the run
+  // Starts `command` in a slot (AheadSlot) before its turn. `owner` is the file the run
   // works on (a page, a staged input); `outputs` are the files it may write, removed should the
   // run be given up. Nothing is reported: false when it could not be started.
   bool StartAhead(const QString& batch_name, const ToolCommand& command, const QString& owner,
-                  const QStringList& outputs);
+                  const QStringList& outputs, std::uint64_t order);
   // Whether a run of `owner` was started ahead and not yet taken; whether it has ended.
   bool HasAhead(const QString& owner) const;
   bool AheadEnded(const QString& owner) const;
@@ -62,18 +63,27 @@ class ToolRuns : public QObject {
     QString key, owner;
     QStringList outputs;
     int slot = -1;
+    std::uint64_t order = 0;
     std::unique_ptr<BatchRun> run;
   };
   QString SlotFolder(int slot) const;
+  // A slot with no run (a turn needs one).
   int FreeSlot() const;
-  void Release(int slot, bool notify = true);
+  // A slot for a run started ahead: a free one, else one whose worker for `tool` has a run in
+  // hand that the job needs before this one and nothing behind it, so that the tool goes on
+  // without waiting for the job.
+  int AheadSlot(const QString& tool, std::uint64_t order) const;
+  void Occupy(int slot, const QString& tool, std::uint64_t order);
+  void Release(int slot, std::uint64_t order, bool notify = true);
   void Cancel(Ahead& ahead);
   QString Key(const QString& batch_name, const ToolCommand& command) const;
   std::shared_ptr<ToolWorker> Worker(int slot, const QString& tool);
 
   QString job_folder_;
   WaitControl& control_;
-  std::vector<bool> busy_;
+  // The runs in each slot (the one in hand, and at most one waiting behind it) by their order.
+  std::vector<std::vector<std::uint64_t>> runs_in_;
+  std::vector<QString> slot_tool_;  // the tool of the runs in each slot
   std::vector<std::map<QString, std::shared_ptr<ToolWorker>>> workers_;  // by slot, by tool
   std::vector<Ahead> ahead_;  // in the order they were started
   bool waiting_ = false;

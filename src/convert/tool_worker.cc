@@ -1,5 +1,6 @@
 #include "convert/tool_worker.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "request_line.h"
@@ -43,16 +44,29 @@ bool ToolWorker::EnsureRunning() {
   return true;
 }
 
-bool ToolWorker::Send(const QString& output, const QStringList& arguments) {
-  busy_ = true;
-  if (!EnsureRunning()) {
-    Reply(std::nullopt, QString());
-    return false;
+bool ToolWorker::Write(const Request& request) {
+  std::vector<std::string> fields{Native(request.output).toStdString()};
+  for (const QString& argument : request.arguments) {
+    fields.push_back(Native(argument).toStdString());
   }
-  std::vector<std::string> fields{Native(output).toStdString()};
-  for (const QString& argument : arguments) fields.push_back(Native(argument).toStdString());
-  process_->write(QByteArray::fromStdString(serve::EncodeRequest(fields)) + '\n');
-  return true;
+  return process_->write(QByteArray::fromStdString(serve::EncodeRequest(fields)) + '\n') >= 0;
+}
+
+quint64 ToolWorker::Send(const QString& output, const QStringList& arguments) {
+  if (!EnsureRunning()) return 0;
+  const quint64 id = next_id_++;
+  queue_.push_back({id, output, arguments});
+  Write(queue_.back());
+  return id;
+}
+
+void ToolWorker::Cancel(quint64 request) {
+  const auto it =
+      std::find_if(queue_.begin(), queue_.end(), [&](const Request& r) { return r.id == request; });
+  if (it == queue_.end()) return;
+  queue_.erase(it);
+  // Written to the tool already: only a new process is sure not to run it.
+  Restart();
 }
 
 void ToolWorker::Kill() {
@@ -61,34 +75,59 @@ void ToolWorker::Kill() {
   process_->waitForFinished(-1);
 }
 
+void ToolWorker::Restart() {
+  if (process_ == nullptr || process_->state() == QProcess::NotRunning) return;
+  restarting_ = true;
+  Kill();
+}
+
 void ToolWorker::ReadReplies() {
   pending_ += process_->readAllStandardOutput();
   qsizetype end = 0;
   while ((end = pending_.indexOf('\n')) >= 0) {
     const QByteArray line = pending_.left(end);
     pending_.remove(0, end + 1);
+    if (queue_.empty()) continue;
     // "status N", then what the tool had to say when it could not run the request.
     const QList<QByteArray> words = line.split(' ');
     bool ok = false;
     const int status = words.size() >= 2 && words[0] == "status" ? words[1].toInt(&ok) : 0;
     const QString said =
         QString::fromLocal8Bit(line.mid(words.value(0).size() + words.value(1).size() + 2));
-    Reply(ok ? std::optional<int>(status) : std::nullopt,
-          QString::fromLocal8Bit(process_->readAllStandardError()) + said);
+    const quint64 id = queue_.front().id;
+    queue_.pop_front();
+    if (!queue_.empty()) emit began(queue_.front().id);
+    emit replied(id, ok ? std::optional<int>(status) : std::nullopt,
+                 QString::fromLocal8Bit(process_->readAllStandardError()) + said);
   }
+}
+
+void ToolWorker::ResendAll() {
+  if (queue_.empty()) return;
+  if (control_.stopped() || !EnsureRunning()) {
+    // Nothing more runs: every request ends without a status.
+    std::deque<Request> left;
+    left.swap(queue_);
+    for (const Request& request : left) emit replied(request.id, std::nullopt, QString());
+    return;
+  }
+  for (const Request& request : queue_) Write(request);
+  emit began(queue_.front().id);
 }
 
 void ToolWorker::Ended() {
   control_.Untrack(process_);
-  if (busy_) {
-    Reply(ExitStatusOf(*process_), QString::fromLocal8Bit(process_->readAllStandardError()));
+  const QString said = QString::fromLocal8Bit(process_->readAllStandardError());
+  const std::optional<int> status = ExitStatusOf(*process_);
+  std::optional<quint64> failed;
+  if (!restarting_ && !queue_.empty()) {
+    failed = queue_.front().id;
+    queue_.pop_front();
   }
-}
-
-void ToolWorker::Reply(std::optional<int> status, const QString& said) {
-  if (!busy_) return;
-  busy_ = false;
-  emit replied(status, said);
+  restarting_ = false;
+  // The others go on first: whoever hears of the failure may send more.
+  ResendAll();
+  if (failed) emit replied(*failed, status, said);
 }
 
 }  // namespace halcyra

@@ -275,6 +275,45 @@ TEST_F(ToolRunTest, OneProcessServesRunAfterRunAndAKilledOneIsReplacedForTheNext
   EXPECT_NE(pids[2], pids[3]);
 }
 
+TEST_F(ToolRunTest, RunsWaitingBehindOneThatDiesOrIsWithdrawnGoOnInANewProcess) {
+  ExtractTool(temp_, kNconvertTool,
+              test::ServingScript("echo \"${5##*/} $$\" >>\"$(dirname \"$0\")/log\"\n"
+                                  "case \"$5\" in *slow*) sleep 0.3 ;; *die*) kill -9 $$ ;; esac"));
+  WaitControl control;
+  auto worker = std::make_shared<ToolWorker>(InTemp(kNconvertTool), temp_, control);
+  const auto start = [&](const char* name) {
+    auto run = std::make_unique<BatchRun>(temp_, kConvertScript, worker, control);
+    EXPECT_TRUE(run->Start(ConvertCommand(InTemp(QLatin1String(name)), 85)));
+    return run;
+  };
+  // Three runs sent at once; the second kills its process.
+  auto slow = start("slow");
+  auto die = start("die");
+  auto after = start("after");
+  after->Wait();
+  ASSERT_TRUE(slow->done() && die->done());
+  EXPECT_EQ(slow->result().status, 0);
+  EXPECT_EQ(die->result().status, 128 + 9);
+  EXPECT_EQ(after->result().status, 0);
+  // A run withdrawn while it waits never runs; the one in hand is run again, whole.
+  auto kept = start("slow-kept");
+  start("withdrawn").reset();
+  kept->Wait();
+  EXPECT_EQ(kept->result().status, 0);
+
+  QStringList names, pids;
+  for (const QByteArray& line : ReadAll(InTemp(QStringLiteral("log"))).trimmed().split('\n')) {
+    names.append(QString::fromUtf8(line.split(' ').value(0)));
+    pids.append(QString::fromUtf8(line.split(' ').value(1)));
+  }
+  EXPECT_FALSE(names.contains(QStringLiteral("withdrawn")));
+  ASSERT_GE(names.size(), 4);
+  EXPECT_EQ(names.mid(0, 3), QStringList({"slow", "die", "after"}));
+  EXPECT_EQ(pids[0], pids[1]);
+  EXPECT_NE(pids[1], pids[2]);
+  EXPECT_EQ(names.last(), QStringLiteral("slow-kept"));
+}
+
 TEST_F(ToolInvocationTest, RemoveToolsDeletesTheToolsOnTheirLines) {
   for (const QString& name : ToolFileNames())
     root_.Write(QDir(root_.path()).relativeFilePath(InTemp(name)));
