@@ -30,7 +30,8 @@ bool ToolWorker::EnsureRunning() {
     process_->disconnect(this);
     process_->deleteLater();
   }
-  process_ = new QProcess;
+  // A child: one given up below goes with the worker at the latest.
+  process_ = new QProcess(this);
   pending_.clear();
   connect(process_, &QProcess::readyReadStandardOutput, this, &ToolWorker::ReadReplies);
   connect(process_, &QProcess::finished, this, &ToolWorker::Ended);
