@@ -431,10 +431,7 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
           jpeg = InFolder(in.area, in.stem + QStringLiteral(".jpg"));
           return CleanJpeg(run, jpeg);
         })) {
-      // A page delivered without its metadata: its converter said so, and the final box tells.
-      if (Deliver(proc, 212, in, jpeg, number, count) && !ConverterWarning(reason).isEmpty())
-        warnings_.append({GetFileNamePart(in.input), number, count, ConverterWarning(reason)});
-      Step(proc, 214, [&] { DeleteFileQuietly(jpeg); });
+      Deliver(proc, 212, in, jpeg, number, count, reason);
     } else if (count == 1 && !run.timed_out) {
       // Whole-input retry; with several pages it would give page 1's picture another's name,
       // and a tool that ran out of time would only run out of time again.
@@ -457,10 +454,7 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
             jpeg = InFolder(in.area, in.stem + QStringLiteral(".jpg"));
             return CleanJpeg(whole, jpeg);
           })) {
-        const QString said = in.ForUser(ConverterReason(whole.reason, in.staged));
-        if (Deliver(proc, 240, in, jpeg, 1, 1) && !ConverterWarning(said).isEmpty())
-          warnings_.append({GetFileNamePart(in.input), 1, 1, ConverterWarning(said)});
-        Step(proc, 242, [&] { DeleteFileQuietly(jpeg); });
+        Deliver(proc, 240, in, jpeg, 1, 1, in.ForUser(ConverterReason(whole.reason, in.staged)));
       } else {
         in.Note(!reason.isEmpty()
                     ? reason
@@ -490,7 +484,6 @@ bool ConversionJob::ConvertPlain(TrappedProcedure& proc, Input& in) {
       },
       &in);
   if (proc.ended()) return true;
-  in.page_path = in.staged;
   const ToolRun run = RunToolBatch(folder, turn, kConvertScript, command, control_, kPageLines,
                                    StepsOf(proc, nullptr));
   turn = RunTurn();
@@ -506,9 +499,7 @@ bool ConversionJob::ConvertPlain(TrappedProcedure& proc, Input& in) {
     in.Note(RunReason(run, said));
     return true;
   }
-  if (Deliver(proc, 212, in, jpeg, 1, 1) && !ConverterWarning(said).isEmpty())
-    warnings_.append({GetFileNamePart(in.input), 1, 1, ConverterWarning(said)});
-  Step(proc, 214, [&] { DeleteFileQuietly(jpeg); });
+  Deliver(proc, 212, in, jpeg, 1, 1, said);
   ShowProgress(in, 1);
   return true;
 }
@@ -521,8 +512,8 @@ bool ConversionJob::CleanJpeg(const ToolRun& run, const QString& jpeg) {
   return false;
 }
 
-bool ConversionJob::Deliver(TrappedProcedure& proc, int line, Input& in, const QString& jpeg,
-                            int page, int page_count) {
+void ConversionJob::Deliver(TrappedProcedure& proc, int line, Input& in, const QString& jpeg,
+                            int page, int page_count, const QString& said) {
   QString why;
   const bool delivered = Step(proc, line, [&] {
     try {
@@ -544,12 +535,16 @@ bool ConversionJob::Deliver(TrappedProcedure& proc, int line, Input& in, const Q
   });
   if (delivered) {
     ++in.converted;
+    // Delivered without its metadata: the converter said so, and the final box tells.
+    if (!ConverterWarning(said).isEmpty()) {
+      warnings_.append({GetFileNamePart(in.input), page, page_count, ConverterWarning(said)});
+    }
   } else if (page_count > 1) {
     in.NotePage(page, why);
   } else {
     in.Note(why);
   }
-  return delivered;
+  Step(proc, line + 2, [&] { DeleteFileQuietly(jpeg); });
 }
 
 void ConversionJob::Unload() {

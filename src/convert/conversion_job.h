@@ -76,9 +76,10 @@ class ConversionJob : public QObject {
   // Whether the converter's run left a JPEG that may be delivered; a run whose exit status is not
   // 0 may have left part of one, which is removed.
   static bool CleanJpeg(const ToolRun& run, const QString& jpeg);
-  // Puts a JPEG the converter wrote at the output of page `page` of `page_count`.
-  bool Deliver(TrappedProcedure& proc, int line, Input& in, const QString& jpeg, int page,
-               int page_count);
+  // Puts a JPEG the converter wrote at the output of page `page` of `page_count` (line `line`),
+  // noting a warning in what the converter `said`, and deletes what is left of it (line + 2).
+  void Deliver(TrappedProcedure& proc, int line, Input& in, const QString& jpeg, int page,
+               int page_count, const QString& said);
   void Unload();
   // The run's start and end as the window shows them (job_stop.cc): the summary begun, the
   // button reading Stop while the job converts; the box of a stopped run.
