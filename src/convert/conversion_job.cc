@@ -247,9 +247,6 @@ void ConversionJob::ConvertInput(TrappedProcedure& proc, int i, Input& in) {
   const QString folder = folder_ != nullptr ? folder_->path() : QString();
   // Each input has a folder of its own in the job's, so that inputs split ahead never meet.
   if (!in.adopted) in.area = folder.isEmpty() ? QString() : InFolder(folder, NewArea());
-  // Without a folder (its making failed and was reported) the run's own steps fail.
-  const ToolCommand split_command = AreaSplitCommand(in.area);
-  RunTurn split_turn;
   QStringList leftovers;
   Step(proc, 144, [&] {
     // An input split ahead had its folder made empty before its split began.
@@ -290,11 +287,17 @@ void ConversionJob::ConvertInput(TrappedProcedure& proc, int i, Input& in) {
         proc, 168, [&] { output_base_ = OutputBase(GetFolderPart(in.input), in.input); }, &in);
   }
   // One page the splitter would only copy: its staged copy is that page.
-  if (in.plain && ConvertPlain(proc, in)) {
-    Step(proc, 250, [&] { DeleteFileQuietly(in.staged); });
-    if (!in.area.isEmpty()) ::rmdir(Native(in.area).constData());
-    return;
-  }
+  if (!in.plain || !ConvertPlain(proc, in)) SplitAndConvertPages(proc, in);
+  Step(proc, 250, [&] { DeleteFileQuietly(in.staged); });
+  // Empty now but for files the job left on purpose, which go with the job's folder.
+  if (!in.area.isEmpty()) ::rmdir(Native(in.area).constData());
+}
+
+void ConversionJob::SplitAndConvertPages(TrappedProcedure& proc, Input& in) {
+  const QString folder = folder_ != nullptr ? folder_->path() : QString();
+  // Without a folder (its making failed and was reported) the run's own steps fail.
+  const ToolCommand split_command = AreaSplitCommand(in.area);
+  RunTurn split_turn;
   Step(
       proc, 142,
       [&] { split_turn = TakeTurn(kSplitScript, split_command, InArea(in.area, kStagedName)); },
@@ -328,9 +331,6 @@ void ConversionJob::ConvertInput(TrappedProcedure& proc, int i, Input& in) {
   CheckSplit(split, report, in);
   FillAhead();
   ConvertPages(proc, in);
-  Step(proc, 250, [&] { DeleteFileQuietly(in.staged); });
-  // Empty now but for files the job left on purpose, which go with the job's folder.
-  if (!in.area.isEmpty()) ::rmdir(Native(in.area).constData());
 }
 
 ConversionJob::SplitReport ConversionJob::ReadSplitReport(const QString& path, Input& in) {

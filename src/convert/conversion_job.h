@@ -62,6 +62,8 @@ class ConversionJob : public QObject {
   void Message(const QString& text);
   void MakeJobFolder(TrappedProcedure& proc, int line);
   void ConvertInput(TrappedProcedure& proc, int i, Input& in);
+  // The input's staged copy split into page files, and each converted.
+  void SplitAndConvertPages(TrappedProcedure& proc, Input& in);
   void ConvertPages(TrappedProcedure& proc, Input& in);
   // Converts a plain input's staged copy as its one page. False when that gave no JPEG for a
   // reason the usual way (split, page, whole input) may meet differently: the input goes that
