@@ -63,6 +63,8 @@ ListView::ListView(QWidget* parent) : QTreeWidget(parent) {
   setDragDropMode(QAbstractItemView::DropOnly);
   setMouseTracking(true);
   setHeader(new ListHeader(this));
+  // Long paths keep their file name in sight; the row's tooltip gives the whole path.
+  setTextElideMode(Qt::ElideMiddle);
 }
 
 void ListView::mousePressEvent(QMouseEvent* event) {

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "sys/path_helpers.h"
+#include "sys/tiff_signature.h"
 
 namespace halcyra {
 namespace {
@@ -23,12 +24,6 @@ const Signature kSignatures[] = {
     {QByteArray("PK\x03\x04", 4), "a ZIP archive"},
 };
 
-bool IsTiffStart(const QByteArray& head) {
-  // Classic TIFF (42) and BigTIFF (43), little- and big-endian.
-  return head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4)) ||
-         head.startsWith(QByteArray("II+\0", 4)) || head.startsWith(QByteArray("MM\0+", 4));
-}
-
 }  // namespace
 
 QString NotTiffReason(const QString& path) {
@@ -37,7 +32,7 @@ QString NotTiffReason(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return QString();
   const QByteArray head = file.read(16);
-  if (IsTiffStart(head)) return QString();
+  if (StartsAsTiff(head)) return QString();
   const QString prefix = QStringLiteral("not a TIFF file");
   if (head.isEmpty()) return prefix + QStringLiteral(": it is empty");
   for (const Signature& signature : kSignatures) {

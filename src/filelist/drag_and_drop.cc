@@ -8,11 +8,10 @@
 #include "app/main_window.h"
 #include "filelist/file_list.h"
 #include "filelist/folder_scan.h"
+#include "filelist/tiff_folder_scan.h"
 #include "sys/do_events.h"
 #include "sys/input_file.h"
 #include "sys/path_helpers.h"
-#include "sys/runtime_error.h"
-#include "sys/separator.h"
 
 namespace halcyra {
 
@@ -50,26 +49,22 @@ void ListView1_OLEDragDrop(Form1& form, QDropEvent* event) {
 
 void AddDroppedPaths(Form1& form, const QStringList& paths) {
   Form1::LongAction long_action(form);
+  qsizetype left_out = 0;
   for (const QString& path : paths) {
     if (!IsFolder(path).value_or(false)) {
       if (!RefusedAsInput(path)) AppendRow(*form.ListView1, path);
       continue;
     }
-    QStringList folders{WithSeparator(path)};
-    GetSubDirectories2016(form.prompts(), folders, true);
     EventPacer pacer;
-    for (const QString& entry : folders) {
-      if (EndRequested()) return;
-      // A folder that vanished since it was collected adds nothing; the rows so far stay.
-      QStringList files;
-      try {
-        files = FilesOfFolderEntry(entry, QStringLiteral("*.*"), &pacer);
-      } catch (const RuntimeError&) {
-        continue;
-      }
-      AppendRowsPaced(*form.ListView1, files, pacer);
-    }
+    // Rows appear folder by folder, so a long scan shows its progress and can be left.
+    left_out += ForEachTiffBelow(form.prompts(), path, &pacer,
+                                 [&](const QString&, const QStringList& tiffs) {
+                                   AppendRowsPaced(*form.ListView1, tiffs, pacer);
+                                 })
+                    .left_out;
+    if (EndRequested()) return;
   }
+  if (left_out > 0 && !form.ConversionRunning) form.ProgressBar1->SetText(LeftOutText(left_out));
 }
 
 }  // namespace halcyra

@@ -6,8 +6,17 @@
 namespace halcyra {
 namespace {
 
+// A row whose tooltip is always its whole path, also after rows swapped their texts.
+class PathRow : public QTreeWidgetItem {
+ public:
+  using QTreeWidgetItem::QTreeWidgetItem;
+  QVariant data(int column, int role) const override {
+    return QTreeWidgetItem::data(column, role == Qt::ToolTipRole ? Qt::DisplayRole : role);
+  }
+};
+
 QTreeWidgetItem* NewRow(const QString& path) {
-  auto* item = new QTreeWidgetItem(QStringList{path});
+  auto* item = new PathRow(QStringList{path});
   item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
   return item;
 }

@@ -18,7 +18,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   parser.setApplicationDescription(
       QStringLiteral("Converts TIFF images, multi-page files too, into JPEG files in batches.\n"
                      "The files and folders given are put on the list as if dropped on it;\n"
-                     "a folder adds every file in it and in every folder below it."));
+                     "a folder adds every TIFF file (by its first bytes) in it and below it."));
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                 QStringLiteral("Show this help and exit."));
   const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},

@@ -15,6 +15,9 @@
 namespace halcyra::test {
 namespace {
 
+const QByteArray kTiff("II*\0\x08\0\0\0", 8);
+const QByteArray kBigTiff("II+\0\x08\0\0\0", 8);
+
 class DragDropTest : public FormFixture {
  protected:
   static QMimeData* Files(const QStringList& paths) {
@@ -89,16 +92,16 @@ TEST_F(DragDropTest, WhatIsNoRegularFileIsNotAdded) {
 TEST_F(DragDropTest, TwoFoldersAndAFileInDragOrder) {
   Load();
   const QString first = tree.Mkdir("first");
-  const QSet<QString> first_files = {tree.Write("first/a.tif"), tree.Write("first/notes.txt"),
-                                     tree.Write("first/deep/er/c.jpg"),
-                                     tree.Write("first/deep/b.TIFF")};
-  tree.Write("first/~lock.tif");
-  tree.Write("first/.hidden.tif");  // hidden and writable: attribute value 34
-  const QString readonly_hidden = tree.Write("first/.readonly.tif");
+  const QSet<QString> first_files = {tree.Write("first/a.tif", kTiff),
+                                     tree.Write("first/deep/er/c.dat", kBigTiff),
+                                     tree.Write("first/deep/b.TIFF", kTiff)};
+  tree.Write("first/~lock.tif", kTiff);
+  tree.Write("first/.hidden.tif", kTiff);  // hidden and writable: attribute value 34
+  const QString readonly_hidden = tree.Write("first/.readonly.tif", kTiff);
   QFile::setPermissions(readonly_hidden, QFile::ReadOwner | QFile::ReadGroup);
   const QString file = tree.Write("loose.txt");
   const QString second = tree.Mkdir("second");
-  const QSet<QString> second_files = {tree.Write("second/z.tif")};
+  const QSet<QString> second_files = {tree.Write("second/z.tif", kTiff)};
 
   int hourglass_seen = 0;
   bool hook_ran = false;
@@ -113,12 +116,12 @@ TEST_F(DragDropTest, TwoFoldersAndAFileInDragOrder) {
   Drop(*data);
 
   const QStringList rows = Rows();
-  ASSERT_EQ(rows.size(), 7) << Str(rows);
+  ASSERT_EQ(rows.size(), 6) << Str(rows);
   QSet<QString> expected_first = first_files;
   expected_first.insert(readonly_hidden);
-  EXPECT_EQ(SetOf(rows.mid(0, 5)), expected_first) << Str(rows);
-  EXPECT_EQ(rows[5], file) << Str(rows);
-  EXPECT_EQ(SetOf(rows.mid(6)), second_files) << Str(rows);
+  EXPECT_EQ(SetOf(rows.mid(0, 4)), expected_first) << Str(rows);
+  EXPECT_EQ(rows[4], file) << Str(rows);
+  EXPECT_EQ(SetOf(rows.mid(5)), second_files) << Str(rows);
   // A drop asks nothing, stores nothing and shows no hourglass, though it lets events through.
   EXPECT_TRUE(hook_ran);
   EXPECT_EQ(hourglass_seen, 0);
@@ -127,11 +130,47 @@ TEST_F(DragDropTest, TwoFoldersAndAFileInDragOrder) {
   EXPECT_EQ(Stored("LastFolder"), QStringLiteral("<missing>"));
 }
 
+// A scan folder holds notes, previews and damaged leftovers beside its TIFFs: only files that
+// begin as a TIFF are added, whatever their names, and the bar says how many others were left.
+TEST_F(DragDropTest, DroppedFolderAddsOnlyTiffsByTheirFirstBytes) {
+  Load();
+  const QSet<QString> tiffs = {tree.Write("scans/little.tif", kTiff),
+                               tree.Write("scans/big-endian.tif", QByteArray("MM\0*\0\0\0\x08", 8)),
+                               tree.Write("scans/bigtiff.tif", kBigTiff),
+                               tree.Write("scans/bigtiff-mm.tif", QByteArray("MM\0+\0\x08\0\0", 8)),
+                               tree.Write("scans/no-extension", kTiff)};
+  tree.Write("scans/notes.txt", "scanned on monday");
+  tree.Write("scans/preview.jpg.tif", QByteArray("\xFF\xD8\xFF\xE0", 4));
+  tree.Write("scans/empty.tif", QByteArray());
+  tree.Write("scans/short.tif", QByteArray("II*", 3));
+  const QString unreadable = tree.Write("scans/locked.tif", kTiff);
+  QFile::setPermissions(unreadable, QFileDevice::Permissions());
+  const QString fifo = tree.File("scans/pipe.tif");
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  const QString loose_jpeg = tree.Write("loose.jpg", QByteArray("\xFF\xD8\xFF\xE0", 4));
+
+  std::unique_ptr<QMimeData> data(Files({tree.File("scans"), loose_jpeg}));
+  Drop(*data);
+
+  const QStringList rows = Rows();
+  const bool root = ::geteuid() == 0;  // root reads the locked file: a TIFF then
+  ASSERT_EQ(rows.size(), tiffs.size() + 1 + (root ? 1 : 0)) << Str(rows);
+  QSet<QString> expected = tiffs;
+  if (root) expected.insert(unreadable);
+  EXPECT_EQ(SetOf(rows.mid(0, rows.size() - 1)), expected) << Str(rows);
+  // A file dropped by itself stays as the user picked it.
+  EXPECT_EQ(rows.last(), loose_jpeg);
+  // The pipe is no file of the folder's listing at all.
+  EXPECT_EQ(form->ProgressBar1->Text().toStdString(),
+            root ? "4 other files left out: they are not TIFFs"
+                 : "5 other files left out: they are not TIFFs");
+}
+
 // A folder dropped with a trailing separator, as a root always is, gives single separators.
 TEST_F(DragDropTest, FolderEndingInASeparatorGivesSingleSeparators) {
   Load();
-  tree.Write("r/one.tif");
-  tree.Write("r/sub/two.tif");
+  tree.Write("r/one.tif", kTiff);
+  tree.Write("r/sub/two.tif", kTiff);
   std::unique_ptr<QMimeData> data(Files({tree.File("r") + "/"}));
   Drop(*data);
   EXPECT_EQ(SetOf(Rows()), QSet<QString>({tree.File("r/one.tif"), tree.File("r/sub/two.tif")}))

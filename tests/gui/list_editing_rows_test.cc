@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 
 #include "filelist/file_list.h"
 #include "filelist/list_editing.h"
@@ -147,6 +148,29 @@ TEST_F(ListEditingTest, OneJumpSwapsTheTwoRowsOnly) {
   QTest::mouseMove(Surface(), Centre(5));
   QTest::mouseRelease(Surface(), Qt::LeftButton, {}, Centre(5));
   EXPECT_EQ(Rows(), L({"r1", "r5", "r3", "r4", "r2", "r6"}));
+}
+
+// A long path keeps its file name in sight (cut in the middle), and hovering a row shows its
+// whole path, also after rows were moved.
+TEST_F(ListEditingTest, LongPathsAreCutInTheMiddleAndShownWholeOnHover) {
+  ListView& list = Fill(0);
+  const QString long_path = QStringLiteral("/srv/archive/") + QString(300, QLatin1Char('d')) +
+                            QStringLiteral("/scan-0042.tif");
+  AppendRow(list, QStringLiteral("/short.tif"));
+  AppendRow(list, long_path);
+  EXPECT_EQ(list.textElideMode(), Qt::ElideMiddle);
+  const auto hover_text = [&](int position) {
+    QHelpEvent help(QEvent::ToolTip, Centre(position), Surface()->mapToGlobal(Centre(position)));
+    QCoreApplication::sendEvent(Surface(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  EXPECT_EQ(hover_text(2), long_path);
+  QTest::mousePress(Surface(), Qt::LeftButton, {}, Centre(2));
+  QTest::mouseMove(Surface(), Centre(1));
+  QTest::mouseRelease(Surface(), Qt::LeftButton, {}, Centre(1));
+  ASSERT_EQ(RowText(list, 1), long_path);
+  EXPECT_EQ(hover_text(1), long_path);
+  EXPECT_EQ(hover_text(2), QStringLiteral("/short.tif"));
 }
 
 TEST_F(ListEditingTest, IdenticalTextsAreNeverSwapped) {
