@@ -108,4 +108,10 @@ QString RowText(const ListView& list, int position) {
   return item->text(0);
 }
 
+QString RowSubFolder(const ListView& list, int position) {
+  const QTreeWidgetItem* item = list.topLevelItem(position - 1);
+  if (item == nullptr) throw RuntimeError(35600, QStringLiteral("Index out of bounds"));
+  return item->data(0, kSubFolderRole).toString();
+}
+
 }  // namespace halcyra

@@ -80,5 +80,10 @@ class ListView : public QTreeWidget {
 int RowCount(const ListView& list);
 // The text of row `position`, counted from 1.
 QString RowText(const ListView& list, int position);
+// Where row `position` lies below the folder it was found in when that folder was added, ending
+// in a separator; "" for a row added by itself or found in the added folder itself.
+QString RowSubFolder(const ListView& list, int position);
+// The item data role that holds it.
+inline constexpr int kSubFolderRole = Qt::UserRole;
 
 }  // namespace halcyra

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
@@ -152,6 +153,7 @@ void ConversionJob::PushButton2_Click() {
   warnings_.clear();
   claims_ = OutputClaims();
   output_base_.clear();
+  options_ = ReadJobOptions(f.settings());
   holding_ = false;
   control_.time_limit = tool_time_limit;
 
@@ -181,12 +183,20 @@ void ConversionJob::PushButton2_Click() {
       current_ = nullptr;
       if (proc.ended()) {
         summary_.Stopped(GetFileNamePart(in.input), in.converted, in.PageCount());
+      } else if (in.skipped) {
+        summary_.Skipped();
+        if (input_finished) input_finished({in.input, 0, in.PageCount(), true, false, {}});
       } else {
         summary_.Finished(in.converted, in.PageCount());
-        if (in.Failed()) {
+        const bool failed = in.Failed();
+        if (failed) {
           failures_.append({GetFileNamePart(in.input), PlainReason(in)});
           failed_paths_.append(in.input);
           NameSharedFailures(failures_, failed_paths_);
+        }
+        if (input_finished) {
+          input_finished({in.input, in.converted, in.PageCount(), false, failed,
+                          failed ? PlainReason(in) : QString()});
         }
       }
     }
@@ -222,6 +232,7 @@ void ConversionJob::ConvertInput(TrappedProcedure& proc, int i, Input& in) {
       proc, 130,
       [&] {
         in.input = RowText(*f.ListView1, i);
+        in.sub_folder = RowSubFolder(*f.ListView1, i);
         claims_.AddInput(in.input);
       },
       &in);
@@ -278,16 +289,30 @@ void ConversionJob::ConvertInput(TrappedProcedure& proc, int i, Input& in) {
         in.plain = IsPlainSinglePage(in.staged);
       },
       &in);
+  // A base left from the input before must never take this one's pages.
+  output_base_.clear();
   // Neither option on (an edited settings file): the custom folder serves.
   if (Test(proc, 162, [&] { return f.Option1->isChecked() || !f.Option2->isChecked(); })) {
     Step(
-        proc, 164, [&] { output_base_ = OutputBase(f.Text1->text(), in.input); }, &in);
+        proc, 164,
+        [&] {
+          QString folder = f.Text1->text();
+          if (options_.keep_sub_folders && !in.sub_folder.isEmpty()) {
+            folder = InFolder(folder, in.sub_folder);
+            MakeFolders(folder);
+          }
+          output_base_ = OutputBase(folder, in.input);
+        },
+        &in);
   } else if (Test(proc, 166, [&] { return f.Option2->isChecked(); })) {
     Step(
         proc, 168, [&] { output_base_ = OutputBase(GetFolderPart(in.input), in.input); }, &in);
   }
   // One page the splitter would only copy: its staged copy is that page.
-  if (!in.plain || !ConvertPlain(proc, in)) SplitAndConvertPages(proc, in);
+  if (in.plain && SkipWhenOutputsExist(in, 1)) {
+  } else if (!in.plain || !ConvertPlain(proc, in)) {
+    SplitAndConvertPages(proc, in);
+  }
   Step(proc, 250, [&] { DeleteFileQuietly(in.staged); });
   // Empty now but for files the job left on purpose, which go with the job's folder.
   if (!in.area.isEmpty()) ::rmdir(Native(in.area).constData());
@@ -329,8 +354,24 @@ void ConversionJob::SplitAndConvertPages(TrappedProcedure& proc, Input& in) {
     in.pages_known = true;
   });
   CheckSplit(split, report, in);
+  if (!in.pages.isEmpty() && SkipWhenOutputsExist(in, in.PageCount())) return;
   FillAhead();
   ConvertPages(proc, in);
+}
+
+bool ConversionJob::SkipWhenOutputsExist(Input& in, int page_count) {
+  if (options_.existing != ExistingJpeg::kSkip || output_base_.isEmpty()) return false;
+  for (int page = 1; page <= page_count; ++page) {
+    if (!FileExists(PageOutputPath(output_base_, page, page_count))) return false;
+  }
+  in.skipped = true;
+  // Nothing of it is converted: what was started or written for it ahead goes.
+  in.next_page = in.pages.size();
+  if (!in.area.isEmpty()) {
+    if (runs_ != nullptr) runs_->CancelIn(in.area);
+    QDir(in.area).removeRecursively();
+  }
+  return true;
 }
 
 ConversionJob::SplitReport ConversionJob::ReadSplitReport(const QString& path, Input& in) {
@@ -519,11 +560,15 @@ void ConversionJob::Deliver(TrappedProcedure& proc, int line, Input& in, const Q
     try {
       if (output_base_.isEmpty()) throw RuntimeError(kPathNotFound);
       const QString wanted = PageOutputPath(output_base_, page, page_count);
-      const QString target = claims_.Claim(wanted, [&](const QString& name, bool replace) {
-        if (!replace) return MoveIfFree(jpeg, name);
-        MoveReplacing(jpeg, name);
-        return true;
-      });
+      const bool keep_existing = options_.existing == ExistingJpeg::kKeepBoth;
+      const QString target = claims_.Claim(
+          wanted,
+          [&](const QString& name, bool replace) {
+            if (!replace) return MoveIfFree(jpeg, name);
+            MoveReplacing(jpeg, name);
+            return true;
+          },
+          keep_existing);
       if (target != wanted) renamed_.append({GetFileNamePart(in.input), GetFileNamePart(target)});
     } catch (const RuntimeError& error) {
       why = error.description();

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "convert/job_input.h"
+#include "convert/job_options.h"
 #include "convert/job_progress.h"
 #include "convert/job_report.h"
 #include "convert/job_summary.h"
@@ -47,6 +48,16 @@ class ConversionJob : public QObject {
 
   // Where the tools' bytes come from (the embedded programs); tests plant others.
   ToolLoader load_tool;
+  // What became of an input, told as each one ends (not for one the job was stopped in).
+  struct InputOutcome {
+    QString input;
+    int delivered = 0;
+    int page_count = 0;
+    bool skipped = false;
+    bool failed = false;
+    QString reason;  // why, when failed
+  };
+  std::function<void(const InputOutcome&)> input_finished;
   // A tool run still going after this long is killed.
   std::chrono::milliseconds tool_time_limit{std::chrono::minutes(10)};
 
@@ -69,6 +80,9 @@ class ConversionJob : public QObject {
   // reason the usual way (split, page, whole input) may meet differently: the input goes that
   // way then.
   bool ConvertPlain(TrappedProcedure& proc, Input& in);
+  // With "skip" chosen and the JPEG of each of the input's `page_count` pages there already,
+  // marks the input skipped and drops whatever was started for it; true then.
+  bool SkipWhenOutputsExist(Input& in, int page_count);
   struct SplitReport;
   // Reads the splitter's report to its end, noting each page it names as failed.
   static SplitReport ReadSplitReport(const QString& path, Input& in);
@@ -132,7 +146,8 @@ class ConversionJob : public QObject {
   int areas_made_ = 0;
   bool filling_ = false;
   bool holding_ = false;  // no work ahead while a run that lacked space is made again
-  QString output_base_;   // kept from one input to the next
+  QString output_base_;   // the running input's; empty when it has none
+  JobOptions options_;
   OutputClaims claims_;
   QList<FailedInput> failures_;
   QStringList failed_paths_;  // the input of each failure

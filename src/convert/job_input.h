@@ -23,9 +23,11 @@ inline constexpr int kMaxNamedPages = 3;
 // staged and split ahead of its turn is one too, until its turn adopts what was done.
 struct JobInput {
   int row = 0;
-  int rows = 0;   // the list's row count when the input began, for the bar
-  QString input;  // the row's text when the input was staged
-  QString area;   // its own folder in the job folder: staged copy, report, pages, JPEGs
+  int rows = 0;          // the list's row count when the input began, for the bar
+  QString input;         // the row's text when the input was staged
+  QString sub_folder;    // the row's sub-folder (RowSubFolder), for outputs that keep the tree
+  bool skipped = false;  // every page's JPEG existed and the run skips what exists
+  QString area;          // its own folder in the job folder: staged copy, report, pages, JPEGs
   // Its split (for a plain page, its conversion) was started ahead of its turn.
   bool split_ahead = false;
   // One page the splitter would only copy (IsPlainSinglePage): converted without a split, unless

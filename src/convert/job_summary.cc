@@ -29,6 +29,11 @@ void JobSummary::Finished(int delivered, int page_count) {
   jpegs_ += delivered;
 }
 
+void JobSummary::Skipped() {
+  ++finished_;
+  ++skipped_;
+}
+
 void JobSummary::Stopped(const QString& name, int delivered, int page_count) {
   stopped_ = true;
   jpegs_ += delivered;
@@ -68,6 +73,11 @@ QString JobSummary::SummaryAfter(std::chrono::milliseconds took) const {
   text += QLatin1Char('\n') + Count(input_count_, "file", "files") + QStringLiteral(", ") +
           Count(pages_, "page", "pages") + QStringLiteral(", in ") + DurationText(took) +
           QLatin1Char('.');
+  if (skipped_ > 0) {
+    text += QStringLiteral("\n%1 skipped: %2 JPEGs exist.")
+                .arg(skipped_)
+                .arg(QLatin1String(skipped_ == 1 ? "its" : "their"));
+  }
   return text;
 }
 

@@ -16,11 +16,14 @@ class JobSummary {
   void Begin(int input_count, const QString& output_folder, bool beside);
   // An input ran to its end, converted or not: `delivered` JPEGs of its `page_count` pages.
   void Finished(int delivered, int page_count);
+  // An input was not converted because its JPEGs exist.
+  void Skipped();
   // The run was stopped in the middle of input `name`.
   void Stopped(const QString& name, int delivered, int page_count);
 
   int input_count() const { return input_count_; }
   int jpegs() const { return jpegs_; }
+  int skipped() const { return skipped_; }
   bool stopped() const { return stopped_; }
   // The folder that holds the results.
   const QString& folder() const { return folder_; }
@@ -28,7 +31,8 @@ class JobSummary {
   // The first line of a stopped run's box: "Stopped. 120 of 300 pages of fax300.tif and 2 other
   // files were converted; 2 files were not converted."
   QString StoppedHeadline() const;
-  // What was done: "7 JPEG files were written to /out." and "5 files, 320 pages, in 35 s."
+  // What was done: "7 JPEG files were written to /out." and "5 files, 320 pages, in 35 s.", and
+  // "12 skipped: their JPEGs exist." when the run skipped some.
   QString Summary() const { return SummaryAfter(std::chrono::milliseconds(timer_.elapsed())); }
   QString SummaryAfter(std::chrono::milliseconds took) const;
 
@@ -42,6 +46,7 @@ class JobSummary {
   int finished_ = 0;
   int pages_ = 0;
   int jpegs_ = 0;
+  int skipped_ = 0;
   bool stopped_ = false;
   bool beside_ = false;
   QString folder_;

@@ -81,9 +81,10 @@ void OutputClaims::Hold(const QString& path) {
   folded_names_[FolderKey(path)].insert(GetFileNamePart(path).toCaseFolded());
 }
 
-QString OutputClaims::Claim(const QString& wanted, const Put& put) {
+QString OutputClaims::Claim(const QString& wanted, const Put& put, bool keep_existing) {
   QString name = wanted;
-  if (HeldByRun(name)) {
+  const bool held = HeldByRun(name);
+  if (held || (keep_existing && !put(name, false))) {
     const QString stem = wanted.endsWith(QStringLiteral(".jpg")) ? wanted.chopped(4) : wanted;
     for (int n = 2;; ++n) {
       // A folder holding this many of one name is not worth searching further.
@@ -91,7 +92,7 @@ QString OutputClaims::Claim(const QString& wanted, const Put& put) {
       name = QStringLiteral("%1 (%2).jpg").arg(stem).arg(n);
       if (put(name, false)) break;
     }
-  } else {
+  } else if (!keep_existing) {
     put(name, true);
   }
   Hold(name);

@@ -42,8 +42,9 @@ class OutputClaims {
   // Puts an output at `wanted` when no file of the run is there, replacing a file an earlier
   // run left there. Otherwise at the first of "stem (2).jpg", "stem (3).jpg", ... in the same
   // folder that is free on disk, so that a user's own "stem (2).jpg" is passed over, never
-  // replaced. Returns the name used, held from then on.
-  QString Claim(const QString& wanted, const Put& put);
+  // replaced. With `keep_existing`, a file an earlier run left at `wanted` is passed over as
+  // well. Returns the name used, held from then on.
+  QString Claim(const QString& wanted, const Put& put, bool keep_existing = false);
 
  private:
   bool HeldByRun(const QString& path) const;

@@ -107,7 +107,7 @@ QString QuotedToolPath(const QString& folder, const QString& tool) {
   return ShellQuote(InFolder(folder, tool));
 }
 
-QString CommandLine(const QString& folder, const ToolCommand& command) {
+QString ToolCommandLine(const QString& folder, const ToolCommand& command) {
   return QuotedToolPath(folder, command.tool) + command.arguments;
 }
 

@@ -63,7 +63,7 @@ ToolCommand SplitCommand(const QString& staged, const QString& page_prefix, cons
 ToolCommand ConvertCommand(const QString& input, int quality);
 QString QuotedToolPath(const QString& folder, const QString& tool);
 // The whole command line of `command` run from `folder`.
-QString CommandLine(const QString& folder, const ToolCommand& command);
+QString ToolCommandLine(const QString& folder, const ToolCommand& command);
 
 // The seven numbered lines of one tool run: tool path, command line, request, the tool's
 // process at hand, start, wait test, events.

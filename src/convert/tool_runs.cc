@@ -75,7 +75,7 @@ void ToolRuns::Release(int slot, std::uint64_t order, bool notify) {
 }
 
 QString ToolRuns::Key(const QString& batch_name, const ToolCommand& command) const {
-  return batch_name + QLatin1Char('\n') + CommandLine(job_folder_, command);
+  return batch_name + QLatin1Char('\n') + ToolCommandLine(job_folder_, command);
 }
 
 bool ToolRuns::StartAhead(const QString& batch_name, const ToolCommand& command,

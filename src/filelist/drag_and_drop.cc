@@ -57,11 +57,13 @@ void AddDroppedPaths(Form1& form, const QStringList& paths) {
     }
     EventPacer pacer;
     // Rows appear folder by folder, so a long scan shows its progress and can be left.
-    left_out += ForEachTiffBelow(form.prompts(), path, &pacer,
-                                 [&](const QString&, const QStringList& tiffs) {
-                                   AppendRowsPaced(*form.ListView1, tiffs, pacer);
-                                 })
-                    .left_out;
+    left_out +=
+        ForEachTiffBelow(form.prompts(), path, &pacer,
+                         [&](const QString&, const QString& sub_folder, const QStringList& tiffs) {
+                           AppendRowsPaced(*form.ListView1, tiffs, pacer,
+                                           QStringList(tiffs.size(), sub_folder));
+                         })
+            .left_out;
     if (EndRequested()) return;
   }
   if (left_out > 0 && !form.ConversionRunning) form.ProgressBar1->SetText(LeftOutText(left_out));

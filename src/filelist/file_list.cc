@@ -25,11 +25,26 @@ QTreeWidgetItem* NewRow(const QString& path) {
 
 void AppendRow(ListView& list, const QString& path) { list.addTopLevelItem(NewRow(path)); }
 
-void AppendRows(ListView& list, const QStringList& paths) {
+void AppendRows(ListView& list, const QStringList& paths, const QStringList& sub_folders) {
   QList<QTreeWidgetItem*> items;
   items.reserve(paths.size());
-  for (const QString& path : paths) items.append(NewRow(path));
+  for (qsizetype i = 0; i < paths.size(); ++i) {
+    QTreeWidgetItem* item = NewRow(paths[i]);
+    if (i < sub_folders.size() && !sub_folders[i].isEmpty()) {
+      item->setData(0, kSubFolderRole, sub_folders[i]);
+    }
+    items.append(item);
+  }
   list.addTopLevelItems(items);
+}
+
+void SwapRows(QTreeWidgetItem& a, QTreeWidgetItem& b) {
+  const QString text = a.text(0);
+  const QVariant sub_folder = a.data(0, kSubFolderRole);
+  a.setText(0, b.text(0));
+  a.setData(0, kSubFolderRole, b.data(0, kSubFolderRole));
+  b.setText(0, text);
+  b.setData(0, kSubFolderRole, sub_folder);
 }
 
 bool ListContainsPath(const ListView& list, const QString& path) {

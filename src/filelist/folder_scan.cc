@@ -112,6 +112,10 @@ void GetSubDirectories2016(Prompts& prompts, QStringList& folders, bool deeper) 
   ScanLevel(prompts, folders, deeper, seen);
 }
 
+QString SubFolderOf(const QString& entry, const QString& root) {
+  return entry.startsWith(root) ? entry.mid(root.size()) : QString();
+}
+
 QStringList FilesOfFolderEntry(const QString& entry, const QString& pattern, EventPacer* pacer) {
   const QString folder = entry.chopped(1);
   // A name holds no separator, so collapsing the folder part once does for all its files.
@@ -128,10 +132,11 @@ QStringList FilesOfFolderEntry(const QString& entry, const QString& pattern, Eve
   return paths;
 }
 
-void AppendRowsPaced(ListView& list, const QStringList& paths, EventPacer& pacer) {
+void AppendRowsPaced(ListView& list, const QStringList& paths, EventPacer& pacer,
+                     const QStringList& sub_folders) {
   for (qsizetype start = 0; start < paths.size() && !EndRequested(); start += kRowsPerInsertion) {
     const qsizetype count = std::min(kRowsPerInsertion, paths.size() - start);
-    AppendRows(list, paths.mid(start, count));
+    AppendRows(list, paths.mid(start, count), sub_folders.mid(start, count));
     pacer.Tick(EventPacer::kStepsPerLook);
   }
 }
@@ -167,11 +172,17 @@ void PushButton3_Click(Form1& form) {
   // The rows go in once every folder is listed: after each insertion the list lays out all its
   // rows again at the next pass of events, so fewer insertion phases cost less.
   QStringList paths;
+  QStringList sub_folders;
   for (const QString& entry : folders) {
     if (EndRequested()) break;
-    proc.Step(118, [&] { paths += FilesOfFolderEntry(entry, pattern, &pacer); });
+    proc.Step(118, [&] {
+      const QStringList files = FilesOfFolderEntry(entry, pattern, &pacer);
+      paths += files;
+      const QString sub_folder = SubFolderOf(entry, folders.first());
+      for (qsizetype i = 0; i < files.size(); ++i) sub_folders.append(sub_folder);
+    });
   }
-  proc.Step(120, [&] { AppendRowsPaced(*form.ListView1, paths, pacer); });
+  proc.Step(120, [&] { AppendRowsPaced(*form.ListView1, paths, pacer, sub_folders); });
   proc.Step(146, [&] { form.SetMousePointer(kDefaultPointer); });
 }
 

@@ -20,6 +20,10 @@ bool HasOddCharacters(const QString& name);
 // is not scanned again. Failures outside the listing are reported through `prompts`.
 void GetSubDirectories2016(Prompts& prompts, QStringList& folders, bool deeper);
 
+// Where folder-list entry `entry` lies below the scan's first entry `root`: "" for the root
+// itself, else its relative path ending in a separator.
+QString SubFolderOf(const QString& entry, const QString& root);
+
 // The paths a folder-list entry contributes for `pattern`: its openable matching files, less
 // names beginning with "~" and files whose attribute value is exactly 34. With a `pacer`, the
 // window's events are let through while a large folder is listed. Raises RuntimeError when
@@ -28,8 +32,9 @@ QStringList FilesOfFolderEntry(const QString& entry, const QString& pattern,
                                EventPacer* pacer = nullptr);
 
 // Appends the paths to the list in batches, letting events through between them as `pacer`
-// sees fit; stops when the program is ending.
-void AppendRowsPaced(ListView& list, const QStringList& paths, EventPacer& pacer);
+// sees fit; stops when the program is ending. `sub_folders` as for AppendRows.
+void AppendRowsPaced(ListView& list, const QStringList& paths, EventPacer& pacer,
+                     const QStringList& sub_folders = {});
 
 // "Add All TIFF File(s) In Folder": asks for an extension and a folder and appends every
 // matching file of the folder and the folders below it.

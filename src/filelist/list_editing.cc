@@ -8,6 +8,7 @@
 #include "app/appearance.h"
 #include "app/error_report.h"
 #include "app/main_window.h"
+#include "filelist/file_list.h"
 #include "sys/free_memory.h"
 
 namespace halcyra {
@@ -79,9 +80,7 @@ void ListView1_MouseMove(Form1& form, QPoint position, QPoint screen) {
   QTreeWidgetItem* hover = form.HoverItem;
   QTreeWidgetItem* drag = form.DragItem;
   if (hover != nullptr && drag != nullptr && hover->text(0) != drag->text(0)) {
-    const QString moved = drag->text(0);
-    drag->setText(0, hover->text(0));
-    hover->setText(0, moved);
+    SwapRows(*drag, *hover);
     list.setCurrentItem(hover);
     form.DragItem = hover;
     const int row = list.indexOfTopLevelItem(hover);

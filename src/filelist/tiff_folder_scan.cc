@@ -10,7 +10,8 @@ namespace halcyra {
 
 TiffScanCount ForEachTiffBelow(
     Prompts& prompts, const QString& folder, EventPacer* pacer,
-    const std::function<void(const QString& entry, const QStringList& tiffs)>& take) {
+    const std::function<void(const QString& entry, const QString& sub_folder,
+                             const QStringList& tiffs)>& take) {
   TiffScanCount count;
   QStringList folders{WithSeparator(folder)};
   GetSubDirectories2016(prompts, folders, true);
@@ -33,7 +34,7 @@ TiffScanCount ForEachTiffBelow(
       }
     }
     count.tiffs += tiffs.size();
-    if (!tiffs.isEmpty()) take(entry, tiffs);
+    if (!tiffs.isEmpty()) take(entry, SubFolderOf(entry, folders.first()), tiffs);
   }
   return count;
 }

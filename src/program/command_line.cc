@@ -13,28 +13,78 @@ QStringList ArgumentsOf(int argc, const char* const* argv) {
   return arguments;
 }
 
+namespace {
+
+// A whole number from `low` to `high`, or none.
+std::optional<int> NumberIn(const QString& text, int low, int high) {
+  bool ok = false;
+  const int value = text.trimmed().toInt(&ok);
+  if (!ok || value < low || value > high) return std::nullopt;
+  return value;
+}
+
+QString Absolute(const QString& path) {
+  return QDir::toNativeSeparators(
+      QDir::isAbsolutePath(path) ? path : QDir::cleanPath(QDir::current().absoluteFilePath(path)));
+}
+
+}  // namespace
+
 CommandLine ParseCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;
-  parser.setApplicationDescription(
-      QStringLiteral("Converts TIFF images, multi-page files too, into JPEG files in batches.\n"
-                     "The files and folders given are put on the list as if dropped on it;\n"
-                     "a folder adds every TIFF file (by its first bytes) in it and below it."));
+  parser.setApplicationDescription(QStringLiteral(
+      "Converts TIFF images, multi-page files too, into JPEG files in batches.\n"
+      "The files and folders given are put on the list as if dropped on it;\n"
+      "a folder adds every TIFF file (by its first bytes) in it and below it.\n"
+      "With --convert they are converted at once, without a window or a display:\n"
+      "  halcyra --convert --output ~/jpeg --keep-folders --existing skip ~/scans\n"
+      "Exit status of --convert: 0 every page converted, 1 some pages or files failed\n"
+      "(each named on stderr), 2 a wrong command line."));
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                 QStringLiteral("Show this help and exit."));
   const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                    QStringLiteral("Show the version and exit."));
-  parser.addOption(help);
-  parser.addOption(version);
+  const QCommandLineOption convert(
+      QStringLiteral("convert"),
+      QStringLiteral("Convert the paths without a window: a line per file, a summary last."));
+  const QCommandLineOption output(
+      QStringLiteral("output"),
+      QStringLiteral("Put every JPEG under <dir> (made if missing); without it each goes beside "
+                     "its original."),
+      QStringLiteral("dir"));
+  const QCommandLineOption quality(
+      QStringLiteral("quality"),
+      QStringLiteral("JPEG quality, 1 to 100 (default: the window's, else 85)."),
+      QStringLiteral("n"));
+  const QCommandLineOption jobs(
+      QStringLiteral("jobs"),
+      QStringLiteral("Run at most <n> helper programs at once (default: the MaxToolRuns "
+                     "setting, else one per core)."),
+      QStringLiteral("n"));
+  const QCommandLineOption keep_folders(
+      QStringLiteral("keep-folders"),
+      QStringLiteral("With --output, a file found below a folder given goes to the same "
+                     "sub-folder of <dir>."));
+  const QCommandLineOption existing(
+      QStringLiteral("existing"),
+      QStringLiteral("When a JPEG already exists: replace it (default), skip the file when all "
+                     "its pages' JPEGs exist, or rename the new one to \"name (2).jpg\"."),
+      QStringLiteral("replace|skip|rename"));
+  for (const QCommandLineOption& option :
+       {help, version, convert, output, quality, jobs, keep_folders, existing}) {
+    parser.addOption(option);
+  }
   parser.addPositionalArgument(QStringLiteral("paths"),
                                QStringLiteral("TIFF files and folders to put on the list."),
                                QStringLiteral("[paths...]"));
 
   CommandLine result;
-  if (!parser.parse(arguments)) {
+  const auto fail = [&](const QString& why) {
     result.action = CommandLine::Action::kError;
-    result.text = QStringLiteral("halcyra: %1 Try 'halcyra --help'.").arg(parser.errorText());
+    result.text = QStringLiteral("halcyra: %1 Try 'halcyra --help'.").arg(why);
     return result;
-  }
+  };
+  if (!parser.parse(arguments)) return fail(parser.errorText());
   if (parser.isSet(help)) {
     result.action = CommandLine::Action::kHelp;
     // The usage line names the program as it is installed, however it was started.
@@ -48,10 +98,46 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     result.text = QStringLiteral("halcyra " HALCYRA_VERSION "\n");
     return result;
   }
-  const QDir here = QDir::current();
-  for (const QString& path : parser.positionalArguments()) {
-    result.paths.append(QDir::toNativeSeparators(
-        QDir::isAbsolutePath(path) ? path : QDir::cleanPath(here.absoluteFilePath(path))));
+  for (const QString& path : parser.positionalArguments()) result.paths.append(Absolute(path));
+  if (!parser.isSet(convert)) {
+    for (const QCommandLineOption& option : {output, quality, jobs, keep_folders, existing}) {
+      if (parser.isSet(option)) {
+        return fail(QStringLiteral("--%1 works with --convert only.").arg(option.names().first()));
+      }
+    }
+    return result;
+  }
+  result.action = CommandLine::Action::kConvert;
+  if (result.paths.isEmpty()) return fail(QStringLiteral("--convert needs a file or folder."));
+  if (parser.isSet(output)) {
+    if (parser.value(output).isEmpty()) return fail(QStringLiteral("--output needs a folder."));
+    result.output = Absolute(parser.value(output));
+  }
+  if (parser.isSet(quality)) {
+    result.quality = NumberIn(parser.value(quality), 1, 100);
+    if (!result.quality) {
+      return fail(QStringLiteral("--quality must be a whole number from 1 to 100, not '%1'.")
+                      .arg(parser.value(quality)));
+    }
+  }
+  if (parser.isSet(jobs)) {
+    result.jobs = NumberIn(parser.value(jobs), 1, 4096);
+    if (!result.jobs) {
+      return fail(QStringLiteral("--jobs must be a whole number from 1, not '%1'.")
+                      .arg(parser.value(jobs)));
+    }
+  }
+  if (parser.isSet(keep_folders)) {
+    if (result.output.isEmpty()) return fail(QStringLiteral("--keep-folders needs --output."));
+    result.options.keep_sub_folders = true;
+  }
+  if (parser.isSet(existing)) {
+    const std::optional<ExistingJpeg> choice = ExistingJpegOf(parser.value(existing));
+    if (!choice) {
+      return fail(QStringLiteral("--existing must be replace, skip or rename, not '%1'.")
+                      .arg(parser.value(existing)));
+    }
+    result.options.existing = *choice;
   }
   return result;
 }

@@ -2,15 +2,25 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
+
+#include "convert/job_options.h"
 
 namespace halcyra {
 
 // What the program was asked to do by its arguments.
 struct CommandLine {
-  enum class Action { kRun, kHelp, kVersion, kError };
+  enum class Action { kRun, kConvert, kHelp, kVersion, kError };
   Action action = Action::kRun;
-  // Files and folders to put on the list at start, absolute, in the order given.
+  // Files and folders to put on the list at start (or, with --convert, to convert), absolute,
+  // in the order given.
   QStringList paths;
+  // kConvert: where the JPEGs go (absolute; empty: beside each original), the quality and the
+  // most tool runs at once when given, and the run's options.
+  QString output;
+  std::optional<int> quality;
+  std::optional<int> jobs;
+  JobOptions options;
   // kHelp, kVersion: the answer for standard output; kError: a one-line message.
   QString text;
 };

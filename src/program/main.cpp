@@ -4,6 +4,7 @@
 #include "app/main_window.h"
 #include "program/command_line.h"
 #include "program/form_wiring.h"
+#include "program/headless_convert.h"
 #include "program/start_paths.h"
 
 int main(int argc, char* argv[]) {
@@ -18,6 +19,14 @@ int main(int argc, char* argv[]) {
     case halcyra::CommandLine::Action::kError:
       std::fprintf(stderr, "%s\n", command_line.text.toLocal8Bit().constData());
       return halcyra::kUsageExitStatus;
+    case halcyra::CommandLine::Action::kConvert: {
+      // No window is shown, so no display is needed: over ssh, in CI, from cron.
+      qputenv("QT_QPA_PLATFORM", "offscreen");
+      int qt_argc = 1;
+      char* qt_argv[] = {argv[0], nullptr};
+      QApplication app(qt_argc, qt_argv);
+      return halcyra::RunHeadlessConversion(command_line);
+    }
     case halcyra::CommandLine::Action::kRun:
       break;
   }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "sys/do_events.h"
 #include "sys/file_listing.h"
@@ -222,6 +223,15 @@ void DeleteFileQuietly(const QString& path) {
   } catch (...) {
     // Deleting quietly means ignoring a folder that cannot be listed as well.
   }
+}
+
+void MakeFolders(const QString& path) {
+  std::error_code error;
+  const std::filesystem::path native(Native(path).toStdString());
+  std::filesystem::create_directories(native, error);
+  if (error) throw RuntimeError::FromErrno(error.value(), true);
+  // A file under that name is no folder either.
+  if (!std::filesystem::is_directory(native, error)) throw RuntimeError::FromErrno(ENOTDIR, true);
 }
 
 void WriteBinaryFile(const QByteArray& data, const QString& path) {

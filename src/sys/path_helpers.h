@@ -40,6 +40,9 @@ QString RemoveExtension(const QString& path);
 QString CollapseDoubleBackslashes(const QString& path, Separators style = Separators::kNative);
 // Deletes the file, or every file matching the wildcards of the name part; never fails.
 void DeleteFileQuietly(const QString& path);
+// Makes the folder and the folders above it that do not exist yet. Raises a RuntimeError mapped
+// from errno when one cannot be made or the path leads to something that is no folder.
+void MakeFolders(const QString& path);
 // Writes the bytes into a new file; an existing path is left untouched.
 void WriteBinaryFile(const QByteArray& data, const QString& path);
 // Creates or empties the file and writes the text and one line end (CR LF on Windows, LF here).

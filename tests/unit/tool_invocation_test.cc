@@ -99,12 +99,12 @@ struct RecordingSteps {
 
 TEST_F(ToolInvocationTest, CommandLinesQuoteEveryPath) {
   const QString t = ShellQuote(temp_);
-  EXPECT_EQ(CommandLine(
+  EXPECT_EQ(ToolCommandLine(
                 temp_, SplitCommand(QStringLiteral("/w/staged.tif"), QStringLiteral("/w/quenfield"),
                                     QStringLiteral("/w/it's.txt"))),
             ShellQuote(InTemp(QStringLiteral("tiffsplit"))) +
                 QStringLiteral(" '/w/staged.tif' '/w/quenfield' >'/w/it'\\''s.txt' 2>&1"));
-  EXPECT_EQ(CommandLine(temp_, ConvertCommand(QStringLiteral("/w/p.tif"), 1)),
+  EXPECT_EQ(ToolCommandLine(temp_, ConvertCommand(QStringLiteral("/w/p.tif"), 1)),
             ShellQuote(InTemp(QStringLiteral("nconvert"))) +
                 QStringLiteral(" -q 1 -out jpeg '/w/p.tif'"));
   EXPECT_EQ(ConvertCommand(QStringLiteral("/w/p.tif"), 100).arguments,

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace halcyra {
+
+class SettingsStore;
+
+// The settings keys of the job's options.
+inline const QString kKeepSubFoldersKey = QStringLiteral("KeepSubFolders");
+inline const QString kExistingJpegKey = QStringLiteral("ExistingJpeg");
+
+// What a run does with a JPEG that is already where its output goes.
+enum class ExistingJpeg {
+  kReplace,   // the new JPEG replaces it
+  kSkip,      // an input whose every page's JPEG exists is not converted
+  kKeepBoth,  // the new JPEG takes the next free "name (n).jpg"
+};
+
+// The stored and command-line words: "replace", "skip", "rename"; none for another word.
+std::optional<ExistingJpeg> ExistingJpegOf(const QString& word);
+QString WordOf(ExistingJpeg choice);
+
+// The options of a run as the settings hold them; what is missing or unreadable counts as off
+// and "replace".
+struct JobOptions {
+  // With one output folder, an input found below a folder that was added goes to the same
+  // sub-folder of the output folder.
+  bool keep_sub_folders = false;
+  ExistingJpeg existing = ExistingJpeg::kReplace;
+};
+JobOptions ReadJobOptions(const SettingsStore& settings);
+void WriteJobOptions(SettingsStore& settings, const JobOptions& options);
+
+}  // namespace halcyra

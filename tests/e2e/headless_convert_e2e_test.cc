@@ -1,0 +1,258 @@
+// `halcyra --convert` as a user's script runs it: a process of its own, no display, the real
+// tools, real files; its exit status, its lines and the JPEGs on disk.
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+
+#include "e2e/conversion_fixtures.h"
+#include "support/temp_dir.h"
+
+namespace halcyra::test {
+namespace {
+
+struct Outcome {
+  int status = -1;
+  QString out, err;
+};
+
+class HeadlessConvertTest : public ::testing::Test {
+ protected:
+  // Runs the program with no display at all (an X platform asked for, and no server to find),
+  // a home and settings folder of the test's own, from the test's folder.
+  Outcome Convert(const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.File(QStringLiteral("config")));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(tree.path());
+    process.start(QStringLiteral(HALCYRA_PROGRAM),
+                  QStringList{QStringLiteral("--convert")} + arguments);
+    EXPECT_TRUE(process.waitForFinished(300000));
+    Outcome run;
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+  }
+  // The settings file the window keeps (its folder is the product's maker).
+  QString SettingsFile() const {
+    return home.File(QStringLiteral("config/Quenfield/Halcyra Software.conf"));
+  }
+  // Every file below `folder`, relative to it.
+  static QSet<QString> FilesBelow(const QString& folder) {
+    QSet<QString> files;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) files.insert(QDir(folder).relativeFilePath(it.next()));
+    return files;
+  }
+  static QByteArray Hash(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+  }
+  QString Tiff(const QString& name, int pages = 1, int width = 40) {
+    const QString path = tree.File(name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    WriteTiff(path, std::vector<FixturePage>(pages, FixturePage{FixturePage::kRgb, width, 30}));
+    return path;
+  }
+  static std::string S(const Outcome& run) {
+    return QStringLiteral("status %1\nstdout:\n%2\nstderr:\n%3")
+        .arg(run.status)
+        .arg(run.out, run.err)
+        .toStdString();
+  }
+
+  TempDir home;
+  TempDir tree;
+};
+
+TEST_F(HeadlessConvertTest, WrongCommandLinesSayWhyAndConvertNothing) {
+  Tiff(QStringLiteral("a.tif"));
+  const struct {
+    QStringList arguments;
+    const char* says;
+  } cases[] = {
+      {{}, "needs a file or folder"},
+      {{QStringLiteral("--quality"), QStringLiteral("0"), QStringLiteral("a.tif")}, "--quality"},
+      {{QStringLiteral("--quality"), QStringLiteral("101"), QStringLiteral("a.tif")}, "--quality"},
+      {{QStringLiteral("--jobs"), QStringLiteral("none"), QStringLiteral("a.tif")}, "--jobs"},
+      {{QStringLiteral("--existing"), QStringLiteral("merge"), QStringLiteral("a.tif")},
+       "--existing"},
+      {{QStringLiteral("--keep-folders"), QStringLiteral("a.tif")}, "--keep-folders needs"},
+      {{QStringLiteral("--fast"), QStringLiteral("a.tif")}, "fast"},
+  };
+  for (const auto& c : cases) {
+    const Outcome run = Convert(c.arguments);
+    EXPECT_EQ(run.status, 2) << S(run);
+    EXPECT_TRUE(run.err.contains(QLatin1String(c.says))) << S(run);
+    EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << S(run);  // one line
+  }
+  EXPECT_EQ(FilesBelow(tree.path()), QSet<QString>{QStringLiteral("a.tif")});
+}
+
+TEST_F(HeadlessConvertTest, ConvertsBesideTheOriginalsOrIntoTheOutputFolderWithALinePerFile) {
+  const QString a = Tiff(QStringLiteral("in/a.tif"), 3);
+  Tiff(QStringLiteral("in/deep/b.tif"));
+  tree.Write(QStringLiteral("in/notes.txt"), "not a picture");
+
+  Outcome run = Convert({QStringLiteral("in")});
+  EXPECT_EQ(run.status, 0) << S(run);
+  EXPECT_TRUE(run.out.contains(QStringLiteral("in/a.tif: 3 pages\n"))) << S(run);
+  EXPECT_TRUE(run.out.contains(QStringLiteral("in/deep/b.tif: 1 page\n"))) << S(run);
+  // The summary comes last.
+  EXPECT_TRUE(
+      run.out.section(QLatin1Char('\n'), -2)
+          .startsWith(QStringLiteral(
+              "Done. 4 JPEG files were written beside the originals. 2 files, 4 pages, in ")))
+      << S(run);
+  EXPECT_TRUE(run.err.contains(QStringLiteral("1 other file left out: it is not a TIFF")))
+      << S(run);
+  EXPECT_EQ(FilesBelow(tree.File(QStringLiteral("in"))),
+            (QSet<QString>{"a.tif", "a.jpg", "a_p2.jpg", "a_p3.jpg", "notes.txt", "deep/b.tif",
+                           "deep/b.jpg"}));
+  EXPECT_EQ(DecodeJpeg(tree.File(QStringLiteral("in/a_p3.jpg"))).size(), QSize(40, 30));
+
+  // A file given by itself is taken as it is: a JPEG under a TIFF name fails, and is named.
+  WriteJpeg(tree.File(QStringLiteral("photo.tif")), 8, 8);
+  run = Convert(
+      {QStringLiteral("--output"), QStringLiteral("out/new"), a, QStringLiteral("photo.tif")});
+  EXPECT_EQ(run.status, 1) << S(run);
+  EXPECT_TRUE(run.out.contains(QStringLiteral("in/a.tif: 3 pages\n"))) << S(run);
+  EXPECT_TRUE(
+      run.err.contains(QStringLiteral("photo.tif: failed: not a TIFF file: it is a JPEG image\n")))
+      << S(run);
+  EXPECT_TRUE(
+      run.out.contains(QStringLiteral("written to ") + tree.File(QStringLiteral("out/new"))))
+      << S(run);
+  EXPECT_EQ(FilesBelow(tree.File(QStringLiteral("out"))),
+            (QSet<QString>{"new/a.jpg", "new/a_p2.jpg", "new/a_p3.jpg"}));
+}
+
+// Equal names on three levels keep their folders; without the option they share one folder.
+TEST_F(HeadlessConvertTest, KeepFoldersRebuildsTheTreeBelowEachFolderGiven) {
+  Tiff(QStringLiteral("2024/scan.tif"));
+  Tiff(QStringLiteral("2024/01/scan.tif"), 1, 41);
+  Tiff(QStringLiteral("2024/01/b/scan.tif"), 1, 42);
+  Tiff(QStringLiteral("2024/01/b/c/scan.tif"), 2, 43);
+  const QString loose = Tiff(QStringLiteral("loose/scan-l.tif"));
+
+  Outcome run = Convert({QStringLiteral("--output"), QStringLiteral("kept"),
+                         QStringLiteral("--keep-folders"), QStringLiteral("2024"), loose});
+  EXPECT_EQ(run.status, 0) << S(run);
+  EXPECT_EQ(FilesBelow(tree.File(QStringLiteral("kept"))),
+            (QSet<QString>{"scan.jpg", "01/scan.jpg", "01/b/scan.jpg", "01/b/c/scan.jpg",
+                           "01/b/c/scan_p2.jpg", "scan-l.jpg"}));
+  // Each JPEG is its own input's.
+  EXPECT_EQ(DecodeJpeg(tree.File(QStringLiteral("kept/01/scan.jpg"))).width(), 41);
+  EXPECT_EQ(DecodeJpeg(tree.File(QStringLiteral("kept/01/b/scan.jpg"))).width(), 42);
+  EXPECT_EQ(DecodeJpeg(tree.File(QStringLiteral("kept/01/b/c/scan_p2.jpg"))).width(), 43);
+
+  run = Convert({QStringLiteral("--output"), QStringLiteral("flat"), QStringLiteral("2024")});
+  EXPECT_EQ(run.status, 0) << S(run);
+  EXPECT_EQ(
+      FilesBelow(tree.File(QStringLiteral("flat"))),
+      (QSet<QString>{"scan.jpg", "scan (2).jpg", "scan (3).jpg", "scan (4).jpg", "scan_p2.jpg"}));
+}
+
+TEST_F(HeadlessConvertTest, ASecondRunReplacesSkipsOrKeepsBothAsAsked) {
+  Tiff(QStringLiteral("in/one.tif"));
+  Tiff(QStringLiteral("in/two.tif"), 2);
+  const QStringList first = {QStringLiteral("--output"), QStringLiteral("out"),
+                             QStringLiteral("--quality"), QStringLiteral("30"),
+                             QStringLiteral("in")};
+  ASSERT_EQ(Convert(first).status, 0);
+  const QString one = tree.File(QStringLiteral("out/one.jpg"));
+  const QString two_p2 = tree.File(QStringLiteral("out/two_p2.jpg"));
+  const QByteArray one_before = Hash(one);
+  const QByteArray two_p2_before = Hash(two_p2);
+
+  const auto again = [&](const char* existing) {
+    return Convert({QStringLiteral("--output"), QStringLiteral("out"), QStringLiteral("--quality"),
+                    QStringLiteral("95"), QStringLiteral("--existing"),
+                    QString::fromLatin1(existing), QStringLiteral("in")});
+  };
+  // Skip: nothing converted, the old JPEGs byte for byte, and the summary counts them.
+  Outcome run = again("skip");
+  EXPECT_EQ(run.status, 0) << S(run);
+  EXPECT_TRUE(run.out.contains(QStringLiteral("in/one.tif: skipped: its JPEGs exist"))) << S(run);
+  EXPECT_TRUE(run.out.contains(QStringLiteral("2 skipped: their JPEGs exist."))) << S(run);
+  EXPECT_EQ(Hash(one), one_before);
+  EXPECT_EQ(Hash(two_p2), two_p2_before);
+
+  // A multi-page input with a page's JPEG missing is converted again.
+  ASSERT_TRUE(QFile::remove(tree.File(QStringLiteral("out/two.jpg"))));
+  run = again("skip");
+  EXPECT_EQ(run.status, 0) << S(run);
+  EXPECT_TRUE(run.out.contains(QStringLiteral("in/two.tif: 2 pages"))) << S(run);
+  EXPECT_TRUE(run.out.contains(QStringLiteral("1 skipped: its JPEGs exist."))) << S(run);
+  EXPECT_EQ(Hash(one), one_before);
+  EXPECT_NE(Hash(two_p2), two_p2_before);
+
+  // Keep both: new names, the old files as they were.
+  const QByteArray one_kept = Hash(one);
+  run = again("rename");
+  EXPECT_EQ(run.status, 0) << S(run);
+  EXPECT_EQ(Hash(one), one_kept);
+  EXPECT_EQ(FilesBelow(tree.File(QStringLiteral("out"))),
+            (QSet<QString>{"one.jpg", "one (2).jpg", "two.jpg", "two (2).jpg", "two_p2.jpg",
+                           "two_p2 (2).jpg"}));
+  // The new one is of the new quality.
+  EXPECT_NE(Hash(tree.File(QStringLiteral("out/one (2).jpg"))), Hash(one));
+
+  // Replace, the default: the old JPEG gives way to one of the new quality.
+  const QByteArray new_quality = Hash(tree.File(QStringLiteral("out/one (2).jpg")));
+  run = Convert({QStringLiteral("--output"), QStringLiteral("out"), QStringLiteral("--quality"),
+                 QStringLiteral("95"), QStringLiteral("in")});
+  EXPECT_EQ(run.status, 0) << S(run);
+  EXPECT_EQ(Hash(one), new_quality);
+  EXPECT_EQ(FilesBelow(tree.File(QStringLiteral("out"))).size(), 6);
+}
+
+// The run never writes the window's settings, yet takes the window's quality and its cap on
+// tool runs; one run at a time or two give the same JPEGs.
+TEST_F(HeadlessConvertTest, UsesTheWindowsSettingsWithoutChangingThemAndJobsChangeNoByte) {
+  for (int i = 0; i < 4; ++i) Tiff(QStringLiteral("in/p%1.tif").arg(i), 1 + i % 3, 40 + i);
+  QDir().mkpath(QFileInfo(SettingsFile()).absolutePath());
+  {
+    QFile settings(SettingsFile());
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[General]\nSlider1=40\nText1=/nowhere/\nMaxToolRuns=1\n");
+  }
+  const QByteArray settings_before = Hash(SettingsFile());
+
+  ASSERT_EQ(
+      Convert({QStringLiteral("--output"), QStringLiteral("saved"), QStringLiteral("in")}).status,
+      0);
+  ASSERT_EQ(Convert({QStringLiteral("--output"), QStringLiteral("one"), QStringLiteral("--jobs"),
+                     QStringLiteral("1"), QStringLiteral("--quality"), QStringLiteral("40"),
+                     QStringLiteral("in")})
+                .status,
+            0);
+  ASSERT_EQ(Convert({QStringLiteral("--output"), QStringLiteral("two"), QStringLiteral("--jobs"),
+                     QStringLiteral("2"), QStringLiteral("--quality"), QStringLiteral("40"),
+                     QStringLiteral("in")})
+                .status,
+            0);
+  EXPECT_EQ(Hash(SettingsFile()), settings_before);
+  const QSet<QString> names = FilesBelow(tree.File(QStringLiteral("one")));
+  ASSERT_EQ(names.size(), 1 + 2 + 3 + 1);
+  EXPECT_EQ(FilesBelow(tree.File(QStringLiteral("two"))), names);
+  EXPECT_EQ(FilesBelow(tree.File(QStringLiteral("saved"))), names);
+  for (const QString& name : names) {
+    const QByteArray one = Hash(tree.File(QStringLiteral("one/") + name));
+    EXPECT_EQ(Hash(tree.File(QStringLiteral("two/") + name)), one) << name.toStdString();
+    EXPECT_EQ(Hash(tree.File(QStringLiteral("saved/") + name)), one) << name.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace halcyra::test
