@@ -75,6 +75,8 @@ void Form1::CreateControls() {
   Option2 =
       Place(new OptionButton(QStringLiteral("Save results in folder of original file"), Frame3),
             240, 1410, 4935, 285);
+  // Beside the second option, so every other control keeps its place.
+  PushButton8 = MakeButton(QStringLiteral("Options..."), Frame3, 5520, 1380, 2040, 345);
 
   PushButton2 = MakeButton(QStringLiteral("Start Converting"), this, 120, 7110, 7800, 405);
   ProgressBar1 = Place(new ProgressBar(this), 120, 7630, 7800, 405);
@@ -100,8 +102,9 @@ void Form1::CreateControls() {
   ProgressBar1->setAccessibleName(QStringLiteral("Progress"));
 
   // The keyboard walks the controls in their tab order; frames and the bar take no focus.
-  QWidget* order[] = {ListView1,   PushButton1, PushButton3, PushButton2, PushButton7, PushButton4,
-                      PushButton5, Slider1,     Option1,     Option2,     PushButton6, Text1};
+  QWidget* order[] = {ListView1,   PushButton1, PushButton3, PushButton2, PushButton7,
+                      PushButton4, PushButton5, Slider1,     Option1,     Option2,
+                      PushButton6, Text1,       PushButton8};
   for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 }
 

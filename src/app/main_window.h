@@ -83,6 +83,7 @@ class Form1 : public QWidget {
   PushButton* PushButton5;
   PushButton* PushButton6;
   PushButton* PushButton7;
+  PushButton* PushButton8;  // Options...
   ListView* ListView1;
   QGroupBox* Frame1;
   QGroupBox* Frame2;

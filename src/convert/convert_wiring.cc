@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 #include "convert/conversion_job.h"
+#include "convert/options_dialog.h"
 #include "convert/output_options.h"
 
 namespace halcyra {
@@ -15,6 +16,7 @@ void WireConversion(Form1& form) {
   QObject::connect(f, &Form1::Text1Changed, f, [f] { Text1_Change(*f); });
   QObject::connect(f, &Form1::Slider1Changed, f, [f] { Slider1_Change(*f); });
   QObject::connect(f->PushButton6, &QPushButton::clicked, f, [f] { PushButton6_Click(*f); });
+  QObject::connect(f->PushButton8, &QPushButton::clicked, f, [f] { PushButton8_Click(*f); });
   ConversionJob* job = &ConversionJob::Of(form);
   QObject::connect(f->PushButton2, &QPushButton::clicked, job, [job] { job->PushButton2_Click(); });
   // Esc stops a running job, as the button does while it reads Stop.

@@ -1,0 +1,98 @@
+// The Options dialog of the window: what it stores, and runs through the window that use it.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include "conversion_job_fixture.h"
+#include "filelist/drag_and_drop.h"
+
+namespace halcyra::test {
+namespace {
+
+class OptionsDialogTest : public ConversionJobE2ETest {
+ protected:
+  // Clicks Options..., lets `use` see and change the dialog, then presses `button` in it.
+  void InDialog(const std::function<void(QDialog&)>& use, QDialogButtonBox::StandardButton button) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      seen = true;
+      use(*dialog);
+      dialog->findChild<QDialogButtonBox*>()->button(button)->click();
+    });
+    form->PushButton8->click();
+    EXPECT_TRUE(seen);
+  }
+  static QString Words(const PromptRecord& box) {
+    return box.text + QLatin1Char('\n') + box.summary;
+  }
+};
+
+TEST_F(OptionsDialogTest, ChosenOptionsAreRememberedAndUsedByTheNextRuns) {
+  // What a first start shows: the window's usual behaviour.
+  InDialog(
+      [](QDialog& dialog) {
+        EXPECT_FALSE(dialog.findChild<QCheckBox*>(QStringLiteral("KeepSubFolders"))->isChecked());
+        EXPECT_EQ(dialog.findChild<QComboBox*>(QStringLiteral("ExistingJpeg"))->currentData(),
+                  QStringLiteral("replace"));
+        EXPECT_EQ(dialog.findChild<QSpinBox*>(QStringLiteral("MaxToolRuns"))->value(), 0);
+      },
+      QDialogButtonBox::Cancel);
+  EXPECT_EQ(Stored("KeepSubFolders"), QStringLiteral("<missing>"));
+
+  InDialog(
+      [](QDialog& dialog) {
+        dialog.findChild<QCheckBox*>(QStringLiteral("KeepSubFolders"))->setChecked(true);
+        auto* existing = dialog.findChild<QComboBox*>(QStringLiteral("ExistingJpeg"));
+        existing->setCurrentIndex(existing->findData(QStringLiteral("skip")));
+        dialog.findChild<QSpinBox*>(QStringLiteral("MaxToolRuns"))->setValue(1);
+      },
+      QDialogButtonBox::Ok);
+  EXPECT_EQ(Stored("KeepSubFolders"), QStringLiteral("True"));
+  EXPECT_EQ(Stored("ExistingJpeg"), QStringLiteral("skip"));
+  EXPECT_EQ(Stored("MaxToolRuns"), QStringLiteral("1"));
+
+  // A dropped tree keeps its folders under the output folder.
+  const QString tree = inputs + QStringLiteral("/2024");
+  ASSERT_TRUE(QDir().mkpath(tree + QStringLiteral("/01")));
+  ASSERT_TRUE(QDir().mkpath(tree + QStringLiteral("/02")));
+  WriteTiff(tree + QStringLiteral("/01/scan.tif"), {{FixturePage::kRgb, 21, 10}});
+  WriteTiff(tree + QStringLiteral("/02/scan.tif"), {{FixturePage::kRgb, 22, 10}});
+  AddDroppedPaths(*form, {tree});
+  Run();
+  ASSERT_EQ(prompts.Of(PromptRecord::kMessage).size(), 1u);
+  EXPECT_TRUE(prompts.Of(PromptRecord::kMessage)[0].text.startsWith(QStringLiteral("Done.")));
+  EXPECT_EQ(Entries(out), QStringList({QStringLiteral("01"), QStringLiteral("02")}));
+  EXPECT_EQ(DecodeJpeg(out + QStringLiteral("/01/scan.jpg")).width(), 21);
+  EXPECT_EQ(DecodeJpeg(out + QStringLiteral("/02/scan.jpg")).width(), 22);
+  const QByteArray first = ReadAll(out + QStringLiteral("/01/scan.jpg"));
+
+  // The second run skips both: nothing written, and the box says so.
+  form->Slider1->setValue(20);
+  Run();
+  ASSERT_EQ(prompts.Of(PromptRecord::kMessage).size(), 2u);
+  EXPECT_TRUE(Words(prompts.Of(PromptRecord::kMessage)[1])
+                  .contains(QStringLiteral("2 skipped: their JPEGs exist.")))
+      << Words(prompts.Of(PromptRecord::kMessage)[1]).toStdString();
+  EXPECT_EQ(ReadAll(out + QStringLiteral("/01/scan.jpg")), first);
+  EXPECT_EQ(Entries(out + QStringLiteral("/01")), QStringList{QStringLiteral("scan.jpg")});
+
+  // Opened again, the dialog shows what was chosen.
+  InDialog(
+      [](QDialog& dialog) {
+        EXPECT_TRUE(dialog.findChild<QCheckBox*>(QStringLiteral("KeepSubFolders"))->isChecked());
+        EXPECT_EQ(dialog.findChild<QComboBox*>(QStringLiteral("ExistingJpeg"))->currentData(),
+                  QStringLiteral("skip"));
+        EXPECT_EQ(dialog.findChild<QSpinBox*>(QStringLiteral("MaxToolRuns"))->value(), 1);
+      },
+      QDialogButtonBox::Cancel);
+  ExpectIdleAfterRun();
+}
+
+}  // namespace
+}  // namespace halcyra::test
