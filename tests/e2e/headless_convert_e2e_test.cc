@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSet>
+#include <QThread>
 
 #include "e2e/conversion_fixtures.h"
 #include "support/temp_dir.h"
@@ -251,6 +252,56 @@ TEST_F(HeadlessConvertTest, UsesTheWindowsSettingsWithoutChangingThemAndJobsChan
     const QByteArray one = Hash(tree.File(QStringLiteral("one/") + name));
     EXPECT_EQ(Hash(tree.File(QStringLiteral("two/") + name)), one) << name.toStdString();
     EXPECT_EQ(Hash(tree.File(QStringLiteral("saved/") + name)), one) << name.toStdString();
+  }
+}
+
+// Ctrl-C or SIGTERM mid-run stops it as the Stop button does: the helpers end, no partial JPEG
+// is left, the job's folder goes, and the status says it was stopped.
+TEST_F(HeadlessConvertTest, TerminatedMidRunLeavesWholeJpegsAndNoHelperBehind) {
+  const QString temp = home.File(QStringLiteral("temp"));
+  ASSERT_TRUE(QDir().mkpath(temp));
+  ASSERT_TRUE(QFile::setPermissions(
+      temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+  WriteTiff(tree.File(QStringLiteral("long.tif")),
+            std::vector<FixturePage>(400, FixturePage{FixturePage::kGray, 300, 300}));
+  QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("DISPLAY"));
+  env.insert(QStringLiteral("HOME"), home.path());
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.File(QStringLiteral("config")));
+  env.insert(QStringLiteral("TEMP"), temp);
+  process.setProcessEnvironment(env);
+  process.setWorkingDirectory(tree.path());
+  process.start(QStringLiteral(HALCYRA_PROGRAM),
+                {QStringLiteral("--convert"), QStringLiteral("--output"), QStringLiteral("out"),
+                 QStringLiteral("long.tif")});
+  ASSERT_TRUE(process.waitForStarted());
+  // Once the first page is delivered the run is well under way.
+  const QString first = tree.File(QStringLiteral("out/long.jpg"));
+  for (int i = 0; i < 30000 && !QFile::exists(first); ++i) QThread::msleep(1);
+  ASSERT_TRUE(QFile::exists(first));
+  process.terminate();
+  ASSERT_TRUE(process.waitForFinished(30000));
+  const QString said = QString::fromLocal8Bit(process.readAllStandardOutput());
+  EXPECT_EQ(process.exitCode(), 130) << said.toStdString();
+  EXPECT_TRUE(said.contains(QStringLiteral("Stopped. "))) << said.toStdString();
+
+  const QSet<QString> jpegs = FilesBelow(tree.File(QStringLiteral("out")));
+  EXPECT_LT(jpegs.size(), 400);
+  for (const QString& name : jpegs) {
+    EXPECT_TRUE(name.endsWith(QStringLiteral(".jpg"))) << name.toStdString();
+    EXPECT_EQ(DecodeJpeg(tree.File(QStringLiteral("out/") + name)).size(), QSize(300, 300))
+        << name.toStdString();
+  }
+  // No job folder stays, and no helper runs on from it.
+  EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList());
+  QDirIterator procs(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+  while (procs.hasNext()) {
+    QFile cmdline(procs.next() + QStringLiteral("/cmdline"));
+    if (!cmdline.open(QIODevice::ReadOnly)) continue;
+    EXPECT_FALSE(cmdline.readAll().contains(QFile::encodeName(temp)))
+        << procs.filePath().toStdString();
   }
 }
 
