@@ -6,7 +6,7 @@
 # mixed batch in every layout of the bench corpus, a folder of small single-page scans, two
 # files of 1x1 pages, one four times as long as the other, and one twenty times as long as the
 # first sample of its memory. The folder of scans is also converted by one GraphicsMagick process
-# (gm mogrify), and the long one-pixel file's pages (split beforehand, untimed) by a plain loop
+# (gm mogrify) and by `halcyra --convert` as a whole process, and the long one-pixel file's pages (split beforehand, untimed) by a plain loop
 # of our converter. Prints pages per second for each, the job's all-cores time over its one-run
 # time and milliseconds per page, then the job's memory over the memory file.
 # Targets: all cores / one run at most 0.55 (on 2 cores) on the fax and 0.6 on the mixed batch;
@@ -62,8 +62,9 @@ fi
 
 # The driver links the program's own libraries; it is built (Release) only when asked for.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j2 --target job_driver nconvert page_splitter make_batch_corpus >/dev/null
+cmake --build "$build" -j2 --target job_driver halcyra nconvert page_splitter make_batch_corpus >/dev/null
 driver="$build/job_driver"
+program="$build/src/program/halcyra"
 nconvert="$build/tools/page_converter/nconvert"
 splitter="$build/tools/page_splitter/page_splitter"
 ensure_corpus "$build/tools/page_converter/bench/make_batch_corpus" "$inputs" "$size"
@@ -103,6 +104,7 @@ peer_im() { "$imagemagick" "$1" -quality 85 "$2-%d.jpg"; }
 # Peers that take the whole set at once: run_whole TOOL FILE... prints seconds and JPEGs.
 # mogrify: one GraphicsMagick process for all the files (all in one folder).
 # loop: our converter, one run per page file, the pages split beforehand (not timed).
+# cli: the program itself, `halcyra --convert`, timed as a whole process (start-up included).
 run_whole() {
   local tool=$1 start end
   shift
@@ -127,6 +129,12 @@ run_whole() {
       for page in "$work/pages"/*.tif; do "$nconvert" -q 85 -out jpeg "$page" || return; done
       end=$EPOCHREALTIME
       echo "$(seconds "$start" "$end") $(jpegs "$work/pages")" ;;
+    cli)
+      start=$EPOCHREALTIME
+      HOME="$work" XDG_CONFIG_HOME="$work/config" "$program" --convert --output "$work/out" \
+        --quality 85 "$@" >/dev/null 2>"$work/peer.err" || return
+      end=$EPOCHREALTIME
+      echo "$(seconds "$start" "$end") $(jpegs "$work/out")" ;;
   esac
 }
 
@@ -161,7 +169,7 @@ failure() {  # TOOL
 
 declare -A label=([one]="job, one run" [all]="job, all cores ($cores)" [gm]=GraphicsMagick
   [vips]="vips page loop" [im]=ImageMagick [mogrify]="gm mogrify, 1 process"
-  [loop]="converter loop")
+  [loop]="converter loop" [cli]="halcyra --convert")
 extra=()  # the whole-set peers of the next measure
 row='%-18s %6s  %-20s %9s %9s %8s %9s\n'
 declare -A summary
@@ -182,7 +190,7 @@ measure() {
       case $tool in
         one) result=$(run_job 1 "$@") ;;
         all) result=$(run_job "" "$@") ;;
-        mogrify | loop) result=$(run_whole "$tool" "$@") || {
+        mogrify | loop | cli) result=$(run_whole "$tool" "$@") || {
           why[$tool]="failed: $(grep -v '^$' "$work/peer.err" | tail -1 | cut -c1-160)"
           continue
         } ;;
@@ -234,7 +242,7 @@ printf "$row" input pages run seconds pages/s ms/page "all/one"
 scans=("$inputs"/scans/*.tif)
 measure fax fax-g4 "$inputs/fax-g4.tif"
 measure mixed "mixed, ${#mixed[@]} files" "${mixed[@]}"
-extra=(mogrify)
+extra=(mogrify cli)
 measure scans "scans, ${#scans[@]} files" "${scans[@]}"
 extra=()
 measure short one-pixel-short "$inputs/one-pixel-short.tif"

@@ -102,6 +102,10 @@ TEST_F(FolderScanButtonTest, FoldersComeInOrderAndStarListsEveryFile) {
   Answer("*", tree.path());
   PushButton3_Click(*form);
   EXPECT_EQ(Str(Rows()), Str({top, mid, deep}));
+  // Each row knows where it lies below the chosen folder, for results that keep the tree.
+  EXPECT_EQ(RowSubFolder(*form->ListView1, 1), QString());
+  EXPECT_EQ(RowSubFolder(*form->ListView1, 2), QStringLiteral("a/"));
+  EXPECT_EQ(RowSubFolder(*form->ListView1, 3), QStringLiteral("a/b/"));
 }
 
 // The names of a folder in the order the file system lists them.

@@ -156,8 +156,8 @@ TEST_F(ListEditingTest, LongPathsAreCutInTheMiddleAndShownWholeOnHover) {
   ListView& list = Fill(0);
   const QString long_path = QStringLiteral("/srv/archive/") + QString(300, QLatin1Char('d')) +
                             QStringLiteral("/scan-0042.tif");
-  AppendRow(list, QStringLiteral("/short.tif"));
-  AppendRow(list, long_path);
+  AppendRows(list, {QStringLiteral("/short.tif"), long_path},
+             {QString(), QStringLiteral("scans/")});
   EXPECT_EQ(list.textElideMode(), Qt::ElideMiddle);
   const auto hover_text = [&](int position) {
     QHelpEvent help(QEvent::ToolTip, Centre(position), Surface()->mapToGlobal(Centre(position)));
@@ -169,6 +169,9 @@ TEST_F(ListEditingTest, LongPathsAreCutInTheMiddleAndShownWholeOnHover) {
   QTest::mouseMove(Surface(), Centre(1));
   QTest::mouseRelease(Surface(), Qt::LeftButton, {}, Centre(1));
   ASSERT_EQ(RowText(list, 1), long_path);
+  // The sub-folder a row was found in moves with it.
+  EXPECT_EQ(RowSubFolder(list, 1), QStringLiteral("scans/"));
+  EXPECT_EQ(RowSubFolder(list, 2), QString());
   EXPECT_EQ(hover_text(1), long_path);
   EXPECT_EQ(hover_text(2), QStringLiteral("/short.tif"));
 }

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# Builds Halcyra for 64-bit Windows on Debian 12 with mingw-w64.
+#   bash scripts/build-windows.sh [--deps-only]
+# 1. Installs what the cross-build needs with apt (as root).
+# 2. Fetches Debian's source packages of the dependencies and of Qt, and cross-builds them as
+#    static libraries once per machine, into a cache outside the checkout keyed by their
+#    versions and by the scripts that build them: HALCYRA_WINDOWS_CACHE, by default
+#    /var/cache/halcyra-windows as root and ~/.cache/halcyra-windows otherwise.
+# 3. Builds the page tools (nconvert.exe, page_splitter.exe) into build-windows/.
+# --deps-only stops after step 2 (the dependencies and Qt).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+here="$root/scripts/windows"
+jobs=${JOBS:-$(nproc)}
+deps_only=0
+[ "${1:-}" = --deps-only ] && deps_only=1
+if [ "$(id -u)" -eq 0 ]; then
+  cache=${HALCYRA_WINDOWS_CACHE:-/var/cache/halcyra-windows}
+else
+  cache=${HALCYRA_WINDOWS_CACHE:-$HOME/.cache/halcyra-windows}
+fi
+step_start=0
+step() {
+  step_start=$(date +%s)
+  echo "== $*"
+}
+took() { echo "   took $(($(date +%s) - step_start)) s"; }
+
+step "packages"
+packages=(mingw-w64 wine nasm nsis cmake ninja-build pkg-config dpkg-dev qt6-base-dev-tools
+  qt6-base-dev zip)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+    missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing packages (install them as root): ${missing[*]}" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q >/dev/null
+  apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+fi
+took
+
+step "source packages"
+sources=(zlib libjpeg-turbo libdeflate libzstd xz-utils libwebp tiff lcms2 expat exiv2 qt6-base)
+src="$cache/src"
+mkdir -p "$src"
+have_all=1
+for package in "${sources[@]}"; do
+  compgen -G "$src/${package}_*.dsc" >/dev/null || have_all=0
+done
+if [ $have_all = 0 ]; then
+  # Debian's own sources of bookworm, beside the binary archive the machine already uses.
+  list=/etc/apt/sources.list.d/halcyra-deb-src.sources
+  if [ ! -e "$list" ] && [ "$(id -u)" -eq 0 ]; then
+    mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
+      /etc/apt/sources.list.d/*.sources 2>/dev/null |
+      grep -oE 'https?://[^ ]+/debian/?( |$)' | head -1 | tr -d ' ' || true)
+    cat >"$list" <<LIST
+Types: deb-src
+URIs: ${mirror:-http://deb.debian.org/debian}
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+LIST
+    apt-get update -q >/dev/null
+  fi
+  (cd "$src" && apt-get source --download-only "${sources[@]}" >/dev/null) || {
+    echo "could not fetch the source packages: ${sources[*]}" >&2
+    exit 1
+  }
+fi
+took
+
+# The cache key: the source packages' versions and the scripts that build them.
+key=$(
+  cd "$src"
+  {
+    ls ./*.dsc
+    cat "$here/build-deps.sh" "$here/build-qtbase.sh" "$here/toolchain-mingw64.cmake"
+    x86_64-w64-mingw32-g++-posix --version | head -1
+  } | sha256sum | cut -c1-16
+)
+deps="$cache/deps-$key"
+qt="$cache/qt-$key"
+
+step "static dependencies (cache $deps)"
+if [ ! -e "$deps/.done" ]; then
+  rm -rf "$deps" "$cache/work-deps"
+  SRC="$src" WORK="$cache/work-deps" WIN_PREFIX="$deps" JOBS=$jobs bash "$here/build-deps.sh"
+  touch "$deps/.done"
+  rm -rf "$cache/work-deps"
+else
+  echo "   cached"
+fi
+took
+
+step "Qt for Windows (cache $qt)"
+if [ ! -e "$qt/.done" ]; then
+  rm -rf "$qt" "$cache/work-qt"
+  SRC="$src" WORK="$cache/work-qt" QT_PREFIX="$qt" JOBS=$jobs bash "$here/build-qtbase.sh"
+  touch "$qt/.done"
+  rm -rf "$cache/work-qt"
+else
+  echo "   cached"
+fi
+took
+[ $deps_only = 1 ] && exit 0
+
+step "Halcyra's page tools"
+build="$root/build-windows"
+cmake -S "$root" -B "$build" -G Ninja --toolchain "$here/toolchain-mingw64.cmake" \
+  -DWIN_PREFIX="$deps" -DCMAKE_BUILD_TYPE=Release -DHALCYRA_BUILD_GUI=OFF -DBUILD_TESTING=OFF \
+  >/dev/null
+cmake --build "$build" -j"$jobs"
+took

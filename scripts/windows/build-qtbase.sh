@@ -1,0 +1,44 @@
+#!/bin/bash
+# Configures and builds Debian 12's qtbase 6.4.2 (source package qt6-base) for 64-bit Windows
+# with mingw-w64: Core, Gui, Widgets and Test, static, without OpenGL, D-Bus, network, SQL or
+# printing. The host tools (moc, rcc, uic) come from the installed Debian Qt 6.4.2
+# (qt6-base-dev-tools), which must be the same version.
+#
+#   SRC=folder-with-.dsc WORK=scratch QT_PREFIX=install-prefix bash build-qtbase.sh
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+: "${SRC:?}" "${WORK:?}" "${QT_PREFIX:?}"
+JOBS=${JOBS:-2}
+NICE=${NICE:-nice -n 15}
+mkdir -p "$WORK"
+qtsrc="$WORK/qt6-base"
+[ -d "$qtsrc" ] || dpkg-source --no-check -x "$(ls "$SRC"/qt6-base_*.dsc | head -1)" "$qtsrc" >/dev/null
+bld="$WORK/b-qtbase"
+mkdir -p "$bld"
+cd "$bld"
+# Qt uses its bundled zlib, libpng, libjpeg, pcre2 and harfbuzz, so any prefix will do.
+export WIN_PREFIX=${WIN_PREFIX:-$WORK/empty-prefix}
+mkdir -p "$WIN_PREFIX"
+start=$(date +%s)
+if ! $NICE "$qtsrc/configure" -prefix "$QT_PREFIX" -release -static -xplatform win32-g++ \
+  -qt-host-path /usr -nomake examples -nomake tests \
+  -no-opengl -no-dbus -no-icu -no-fontconfig -no-glib \
+  -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-harfbuzz -qt-doubleconversion -qt-freetype \
+  -no-feature-sql -no-feature-network -no-feature-printsupport -no-feature-concurrent \
+  -no-feature-xml -no-feature-vulkan -no-feature-direct2d \
+  -- -DCMAKE_TOOLCHAIN_FILE="$here/toolchain-mingw64.cmake" -DWIN_PREFIX="$WIN_PREFIX" \
+  -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DCMAKE_CROSSCOMPILING_EMULATOR= \
+  >configure.log 2>&1; then
+  tail -30 configure.log >&2
+  echo "qtbase configure failed (log: $bld/configure.log)" >&2
+  exit 1
+fi
+echo "qtbase configure: $(($(date +%s) - start)) s"
+start=$(date +%s)
+if ! $NICE cmake --build . --parallel "$JOBS" >build.log 2>&1; then
+  grep -m5 -B2 -A5 'error' build.log >&2 || tail -30 build.log >&2
+  echo "qtbase build failed (log: $bld/build.log)" >&2
+  exit 1
+fi
+echo "qtbase build: $(($(date +%s) - start)) s"
+$NICE cmake --install . >/dev/null
