@@ -54,6 +54,10 @@ class HeadlessConvertTest : public ::testing::Test {
     while (it.hasNext()) files.insert(QDir(folder).relativeFilePath(it.next()));
     return files;
   }
+  static QByteArray ReadAllOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
   static QByteArray Hash(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
@@ -162,6 +166,23 @@ TEST_F(HeadlessConvertTest, KeepFoldersRebuildsTheTreeBelowEachFolderGiven) {
   EXPECT_EQ(
       FilesBelow(tree.File(QStringLiteral("flat"))),
       (QSet<QString>{"scan.jpg", "scan (2).jpg", "scan (3).jpg", "scan (4).jpg", "scan_p2.jpg"}));
+}
+
+// A sub-folder that cannot be made (a file holds its name) fails that input only, by name; its
+// pages never land under another input's name.
+TEST_F(HeadlessConvertTest, SubFolderThatCannotBeMadeFailsOnlyItsInput) {
+  Tiff(QStringLiteral("tree/a.tif"));
+  Tiff(QStringLiteral("tree/01/scan.tif"));
+  Tiff(QStringLiteral("tree/02/b.tif"));
+  tree.Write(QStringLiteral("out/01"), "a file where the folder would go");
+  const Outcome run = Convert({QStringLiteral("--output"), QStringLiteral("out"),
+                               QStringLiteral("--keep-folders"), QStringLiteral("tree")});
+  EXPECT_EQ(run.status, 1) << S(run);
+  EXPECT_TRUE(run.err.contains(QStringLiteral("tree/01/scan.tif: failed: "))) << S(run);
+  EXPECT_EQ(FilesBelow(tree.File(QStringLiteral("out"))),
+            (QSet<QString>{"01", "a.jpg", "02/b.jpg"}));
+  EXPECT_EQ(ReadAllOf(tree.File(QStringLiteral("out/01"))),
+            QByteArray("a file where the folder would go"));
 }
 
 TEST_F(HeadlessConvertTest, ASecondRunReplacesSkipsOrKeepsBothAsAsked) {

@@ -1,17 +1,15 @@
 #include "neighbour_file/hidden_neighbour.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <random>
+
+#include "neighbour_file/platform_file.h"
 
 namespace halcyra::neighbour_file {
 
 std::string FolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
+  const size_t slash = path.find_last_of(kPathSeparators);
   if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
+  if (slash == 0) return path.substr(0, 1);
   return path.substr(0, slash);
 }
 
@@ -24,20 +22,15 @@ std::string NewHiddenName() {
   return name;
 }
 
-int CreateNewFile(const char* path) {
-  // Read access too: libtiff reads back what it wrote.
-  return ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-}
-
 HiddenNeighbour::HiddenNeighbour(const std::string& target)
     : target_(target), folder_(FolderOf(target)) {}
 
 HiddenNeighbour::~HiddenNeighbour() {
-  if (!path_.empty()) ::unlink(path_.c_str());
+  if (!path_.empty()) RemoveFile(path_.c_str());
 }
 
 bool HiddenNeighbour::Rename() {
-  if (std::rename(path_.c_str(), target_.c_str()) != 0) return false;
+  if (!ReplaceFile(path_.c_str(), target_.c_str())) return false;
   path_.clear();
   return true;
 }
