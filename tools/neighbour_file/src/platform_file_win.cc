@@ -2,6 +2,8 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "neighbour_file/hidden_neighbour.h"
 #include "neighbour_file/platform_file.h"
 #include "neighbour_file/win_text.h"
@@ -22,6 +24,44 @@ bool ReplaceFile(const char* from, const char* to) {
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return true;
   }
+  errno = ErrnoOf(::GetLastError());
+  return false;
+}
+
+int OpenForReading(const char* path) {
+  return ::_wopen(Wide(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+bool ReadAt(int fd, std::uint64_t offset, void* buffer, std::size_t size) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  std::size_t done = 0;
+  while (done < size) {
+    // The offset goes with each read, as pread's does.
+    OVERLAPPED at{};
+    const std::uint64_t position = offset + done;
+    at.Offset = static_cast<DWORD>(position);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
+    DWORD got = 0;
+    if (!::ReadFile(handle, static_cast<char*>(buffer) + done, want, &got, &at) || got == 0) {
+      return false;
+    }
+    done += got;
+  }
+  return true;
+}
+
+std::optional<std::uint64_t> FreeBytesIn(const char* folder) {
+  ULARGE_INTEGER free_to_caller{};
+  if (!::GetDiskFreeSpaceExW(Wide(folder).c_str(), &free_to_caller, nullptr, nullptr)) {
+    return std::nullopt;
+  }
+  return free_to_caller.QuadPart;
+}
+
+bool MakeSecondName(const char* existing, const char* name) {
+  if (::CreateHardLinkW(Wide(name).c_str(), Wide(existing).c_str(), nullptr)) return true;
   errno = ErrnoOf(::GetLastError());
   return false;
 }

@@ -1,18 +1,18 @@
 #include "input_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "neighbour_file/platform_file.h"
 #include "split_error.h"
 
 namespace halcyra::splitter {
 
 InputFile::InputFile(const std::string& path) : path_(path) {
-  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  fd_ = neighbour_file::OpenForReading(path.c_str());
   if (fd_ < 0) throw SplitError(std::string("cannot open the file: ") + std::strerror(errno));
   struct stat info {};
   if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -51,15 +51,7 @@ void InputFile::Reopen() {
 
 bool InputFile::Read(uint64_t offset, void* buffer, size_t size) const {
   if (offset > size_ || size > size_ - offset) return false;
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t got = pread(fd_, static_cast<char*>(buffer) + done, size - done,
-                              static_cast<off_t>(offset + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    done += static_cast<size_t>(got);
-  }
-  return true;
+  return neighbour_file::ReadAt(fd_, offset, buffer, size);
 }
 
 }  // namespace halcyra::splitter

@@ -1,8 +1,6 @@
 #include "page_copy.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include "neighbour_file/platform_file.h"
 #include "page_output.h"
 #include "pixel_copy.h"
 #include "split_error.h"
@@ -92,7 +90,7 @@ bool LinkSoundPage(const InputPage& in, const std::string& input, const std::str
   } catch (const SplitError&) {
     return false;  // the copy names the reason
   }
-  return ::linkat(AT_FDCWD, input.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  return neighbour_file::MakeSecondName(input.c_str(), path.c_str());
 }
 
 void CopyPage(const InputPage& in, const std::string& path) {

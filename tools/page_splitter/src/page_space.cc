@@ -1,12 +1,11 @@
 #include "page_space.h"
 
-#include <sys/statvfs.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <limits>
 
 #include "input_file.h"
+#include "neighbour_file/platform_file.h"
 
 namespace halcyra::splitter {
 namespace {
@@ -68,9 +67,7 @@ uint64_t PageFilesBytes(InputFile& file, const std::vector<uint64_t>& offsets) {
 }
 
 std::optional<uint64_t> FreeBytes(const std::string& folder) {
-  struct statvfs info {};
-  if (statvfs(folder.c_str(), &info) != 0) return std::nullopt;
-  return SaturatingMul(info.f_bavail, info.f_frsize);
+  return neighbour_file::FreeBytesIn(folder.c_str());
 }
 
 bool FitsWithMargin(uint64_t needed, uint64_t free_bytes) {

@@ -20,6 +20,8 @@ constexpr char kNullDevice[] = "NUL";
 int KeptCopy(int fd) { return _dup(fd); }
 constexpr int kOutputFlags = _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT;
 constexpr int kNullFlags = _O_WRONLY | _O_NOINHERIT;
+// Request lines end in LF alone, as the job writes them.
+void ReadRequestsAsBytes() { _setmode(_fileno(stdin), _O_BINARY); }
 #else
 #include <unistd.h>
 constexpr char kNullDevice[] = "/dev/null";
@@ -27,6 +29,7 @@ constexpr char kNullDevice[] = "/dev/null";
 int KeptCopy(int fd) { return fcntl(fd, F_DUPFD_CLOEXEC, 3); }
 constexpr int kOutputFlags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
 constexpr int kNullFlags = O_WRONLY | O_CLOEXEC;
+void ReadRequestsAsBytes() {}
 #endif
 
 namespace halcyra::serve {
@@ -84,9 +87,11 @@ int ServeRequests(const char* tool_name, const ToolMain& tool) {
     std::fprintf(stderr, "%s: cannot serve requests: %s\n", tool_name, std::strerror(errno));
     return 1;
   }
-  std::FILE* replies = fdopen(replies_fd, "w");
+  // Replies end in LF alone on every platform.
+  std::FILE* replies = fdopen(replies_fd, "wb");
   if (replies == nullptr) return 1;
   dup2(null_fd, 1);
+  ReadRequestsAsBytes();
   std::string line;
   while (ReadLine(stdin, line)) {
     std::string message;

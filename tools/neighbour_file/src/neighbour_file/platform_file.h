@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
 // The few file calls that differ between the platforms, for the tools and the hidden neighbour
 // file (platform_file_posix.cc, platform_file_win.cc). Paths are UTF-8 on Windows.
 namespace halcyra::neighbour_file {
@@ -12,5 +16,20 @@ bool RemoveFile(const char* path);
 
 // Renames `from` to `to` in one step, replacing a file there; false with errno set.
 bool ReplaceFile(const char* from, const char* to);
+
+// Opens an existing file for reading, in binary, not inherited by programs the tool starts; the
+// descriptor, or -1 with errno set.
+int OpenForReading(const char* path);
+
+// Reads `size` bytes at `offset` without moving the descriptor's position; false on an error or
+// a short read.
+bool ReadAt(int fd, std::uint64_t offset, void* buffer, std::size_t size);
+
+// The bytes free to an unprivileged writer on the file system holding `folder`; none when it
+// cannot be asked.
+std::optional<std::uint64_t> FreeBytesIn(const char* folder);
+
+// Makes `name` a second name of the file `existing` (a link is followed); false with errno set.
+bool MakeSecondName(const char* existing, const char* name);
 
 }  // namespace halcyra::neighbour_file
