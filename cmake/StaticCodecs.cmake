@@ -52,3 +52,7 @@ set_target_properties(TIFF::TIFF PROPERTIES
   INTERFACE_LINK_LIBRARIES "${codec_archives};JPEG::JPEG")
 
 set(HALCYRA_STATIC_RUNTIME -static-libstdc++ -static-libgcc)
+if(WIN32)
+  # winpthread too: the tools need no DLL beside them.
+  set(HALCYRA_STATIC_RUNTIME -static)
+endif()

@@ -1,19 +1,26 @@
 #!/usr/bin/env bash
 # Builds Halcyra for 64-bit Windows on Debian 12 with mingw-w64.
-#   bash scripts/build-windows.sh [--deps-only]
+#   bash scripts/build-windows.sh [--tools | --deps-only]
 # 1. Installs what the cross-build needs with apt (as root).
 # 2. Fetches Debian's source packages of the dependencies and of Qt, and cross-builds them as
 #    static libraries once per machine, into a cache outside the checkout keyed by their
 #    versions and by the scripts that build them: HALCYRA_WINDOWS_CACHE, by default
 #    /var/cache/halcyra-windows as root and ~/.cache/halcyra-windows otherwise.
-# 3. Builds the page tools (nconvert.exe, page_splitter.exe) into build-windows/.
-# --deps-only stops after step 2 (the dependencies and Qt).
+# 3. Builds the page tools (nconvert.exe, page_splitter.exe) into build-windows/, and checks
+#    them under wine against the Linux tools (built into build-windows/linux-tools) on libtiff's
+#    test images (tests/windows/compare_tools.sh).
+# --tools: steps 1 to 3 without Qt (what CI runs); --deps-only: steps 1 and 2.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 here="$root/scripts/windows"
 jobs=${JOBS:-$(nproc)}
-deps_only=0
-[ "${1:-}" = --deps-only ] && deps_only=1
+mode=all
+case "${1:-}" in
+  --tools) mode=tools ;;
+  --deps-only) mode=deps ;;
+  "") ;;
+  *) echo "usage: build-windows.sh [--tools | --deps-only]" >&2 && exit 2 ;;
+esac
 if [ "$(id -u)" -eq 0 ]; then
   cache=${HALCYRA_WINDOWS_CACHE:-/var/cache/halcyra-windows}
 else
@@ -46,7 +53,9 @@ fi
 took
 
 step "source packages"
-sources=(zlib libjpeg-turbo libdeflate libzstd xz-utils libwebp tiff lcms2 expat exiv2 qt6-base)
+deps_sources=(zlib libjpeg-turbo libdeflate libzstd xz-utils libwebp tiff lcms2 expat exiv2)
+sources=("${deps_sources[@]}")
+[ $mode = tools ] || sources+=(qt6-base)
 src="$cache/src"
 mkdir -p "$src"
 have_all=1
@@ -76,17 +85,18 @@ LIST
 fi
 took
 
-# The cache key: the source packages' versions and the scripts that build them.
-key=$(
-  cd "$src"
+# The cache keys: the source packages' versions, the scripts that build them and the compiler.
+key_of() {  # SCRIPT PACKAGE...
+  local script=$1
+  shift
   {
-    ls ./*.dsc
-    cat "$here/build-deps.sh" "$here/build-qtbase.sh" "$here/toolchain-mingw64.cmake"
+    for package in "$@"; do basename "$(compgen -G "$src/${package}_*.dsc" | head -1)"; done
+    cat "$here/$script" "$here/toolchain-mingw64.cmake"
     x86_64-w64-mingw32-g++-posix --version | head -1
   } | sha256sum | cut -c1-16
-)
-deps="$cache/deps-$key"
-qt="$cache/qt-$key"
+}
+deps="$cache/deps-$(key_of build-deps.sh "${deps_sources[@]}")"
+qt="$cache/qt-$(key_of build-qtbase.sh qt6-base)"
 
 step "static dependencies (cache $deps)"
 if [ ! -e "$deps/.done" ]; then
@@ -99,22 +109,35 @@ else
 fi
 took
 
-step "Qt for Windows (cache $qt)"
-if [ ! -e "$qt/.done" ]; then
-  rm -rf "$qt" "$cache/work-qt"
-  SRC="$src" WORK="$cache/work-qt" QT_PREFIX="$qt" JOBS=$jobs bash "$here/build-qtbase.sh"
-  touch "$qt/.done"
-  rm -rf "$cache/work-qt"
-else
-  echo "   cached"
+if [ $mode != tools ]; then
+  step "Qt for Windows (cache $qt)"
+  if [ ! -e "$qt/.done" ]; then
+    rm -rf "$qt" "$cache/work-qt"
+    SRC="$src" WORK="$cache/work-qt" QT_PREFIX="$qt" JOBS=$jobs bash "$here/build-qtbase.sh"
+    touch "$qt/.done"
+    rm -rf "$cache/work-qt"
+  else
+    echo "   cached"
+  fi
+  took
 fi
-took
-[ $deps_only = 1 ] && exit 0
+[ $mode = deps ] && exit 0
 
-step "Halcyra's page tools"
+step "Halcyra's page tools for Windows"
 build="$root/build-windows"
 cmake -S "$root" -B "$build" -G Ninja --toolchain "$here/toolchain-mingw64.cmake" \
   -DWIN_PREFIX="$deps" -DCMAKE_BUILD_TYPE=Release -DHALCYRA_BUILD_GUI=OFF -DBUILD_TESTING=OFF \
   >/dev/null
-cmake --build "$build" -j"$jobs"
+cmake --build "$build" -j"$jobs" >/dev/null
+took
+
+step "the same tools for Linux, to compare with"
+[ "$(id -u)" -eq 0 ] && bash "$root/scripts/install-deps.sh" --run >/dev/null
+cmake -S "$root" -B "$build/linux-tools" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DHALCYRA_BUILD_GUI=OFF -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build/linux-tools" -j"$jobs" >/dev/null
+took
+
+step "the Windows tools under wine against the Linux ones"
+bash "$root/tests/windows/compare_tools.sh" "$build/linux-tools" "$build"
 took

@@ -30,7 +30,7 @@ HiddenNeighbour::~HiddenNeighbour() {
 }
 
 bool HiddenNeighbour::Rename() {
-  if (!ReplaceFile(path_.c_str(), target_.c_str())) return false;
+  if (!RenameReplacing(path_.c_str(), target_.c_str())) return false;
   path_.clear();
   return true;
 }

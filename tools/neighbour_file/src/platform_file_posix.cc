@@ -12,9 +12,13 @@ namespace halcyra::neighbour_file {
 
 const char kPathSeparators[] = "/";
 
+std::filesystem::path PathOf(const std::string& text) { return text; }
+
+std::string TextOf(const std::filesystem::path& path) { return path.string(); }
+
 bool RemoveFile(const char* path) { return ::unlink(path) == 0; }
 
-bool ReplaceFile(const char* from, const char* to) { return std::rename(from, to) == 0; }
+bool RenameReplacing(const char* from, const char* to) { return std::rename(from, to) == 0; }
 
 int OpenForReading(const char* path) { return ::open(path, O_RDONLY | O_CLOEXEC); }
 

@@ -12,13 +12,27 @@ namespace halcyra::neighbour_file {
 
 const char kPathSeparators[] = "/\\";
 
+std::filesystem::path PathOf(const std::string& text) { return Wide(text.c_str()); }
+
+std::string TextOf(const std::filesystem::path& path) {
+  const std::wstring& wide = path.native();
+  const int size = ::WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<size_t>(std::max(size, 0)), '\0');
+  if (size > 0) {
+    ::WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), static_cast<int>(wide.size()), text.data(),
+                          size, nullptr, nullptr);
+  }
+  return text;
+}
+
 bool RemoveFile(const char* path) {
   if (::DeleteFileW(Wide(path).c_str())) return true;
   errno = ErrnoOf(::GetLastError());
   return false;
 }
 
-bool ReplaceFile(const char* from, const char* to) {
+bool RenameReplacing(const char* from, const char* to) {
   // Written through, so the target is whole before the call returns, as a rename is here.
   if (::MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

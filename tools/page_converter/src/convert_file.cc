@@ -8,6 +8,7 @@
 #include "convert_error.h"
 #include "encode_page.h"
 #include "metadata/metadata_module.h"
+#include "neighbour_file/platform_file.h"
 #include "read/tiff_file.h"
 #include "read/tiff_header.h"
 #include "write/jpeg_sink.h"
@@ -19,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void CheckInput(const std::string& input) {
+void CheckInput(const fs::path& input) {
   std::error_code error;
   const fs::file_status status = fs::status(input, error);
   if (status.type() == fs::file_type::not_found) throw ConvertError("no such file");
@@ -36,11 +37,12 @@ void CheckInput(const std::string& input) {
 }  // namespace
 
 std::string ConvertFile(const std::string& input, int quality) {
-  CheckInput(input);
-  const fs::path output = OutputPathFor(input);
+  const fs::path input_path = neighbour_file::PathOf(input);
+  CheckInput(input_path);
+  const fs::path output = OutputPathFor(input_path);
   std::error_code error;
-  if (fs::exists(output, error) && fs::equivalent(input, output, error)) {
-    throw ConvertError("the output " + output.string() + " would replace the input");
+  if (fs::exists(output, error) && fs::equivalent(input_path, output, error)) {
+    throw ConvertError("the output " + neighbour_file::TextOf(output) + " would replace the input");
   }
   const TiffFile tiff = TiffFile::OpenPath(input);
   // Run by the job, the output's folder is the job's private one.

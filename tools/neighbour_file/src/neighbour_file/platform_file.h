@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <string>
 
 // The few file calls that differ between the platforms, for the tools and the hidden neighbour
 // file (platform_file_posix.cc, platform_file_win.cc). Paths are UTF-8 on Windows.
@@ -11,11 +13,15 @@ namespace halcyra::neighbour_file {
 // The characters that end a folder in a path: "/" here, "/" and "\" on Windows.
 extern const char kPathSeparators[];
 
+// A path given as text (bytes here, UTF-8 on Windows) as a filesystem path, and back.
+std::filesystem::path PathOf(const std::string& text);
+std::string TextOf(const std::filesystem::path& path);
+
 // Removes the file; false with errno set when it cannot be removed.
 bool RemoveFile(const char* path);
 
 // Renames `from` to `to` in one step, replacing a file there; false with errno set.
-bool ReplaceFile(const char* from, const char* to);
+bool RenameReplacing(const char* from, const char* to);
 
 // Opens an existing file for reading, in binary, not inherited by programs the tool starts; the
 // descriptor, or -1 with errno set.

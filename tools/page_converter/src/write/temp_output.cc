@@ -7,6 +7,7 @@
 #include <string>
 
 #include "convert_error.h"
+#include "neighbour_file/platform_file.h"
 
 namespace halcyra::converter {
 namespace {
@@ -16,7 +17,7 @@ std::string Reason(int error) { return std::strerror(error); }
 }  // namespace
 
 TempOutput::TempOutput(const std::filesystem::path& final_path)
-    : final_path_(final_path), temporary_(final_path.string()) {
+    : final_path_(final_path), temporary_(neighbour_file::TextOf(final_path)) {
   const int fd = temporary_.Make();
   if (fd < 0) {
     throw ConvertError("cannot write to the folder " + temporary_.folder() + ": " + Reason(errno));
@@ -39,10 +40,12 @@ void TempOutput::Commit() {
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
   if (!written || !closed) {
-    throw ConvertError("cannot write " + final_path_.string() + ": " + Reason(write_error));
+    throw ConvertError("cannot write " + neighbour_file::TextOf(final_path_) + ": " +
+                       Reason(write_error));
   }
   if (!temporary_.Rename()) {
-    throw ConvertError("cannot create " + final_path_.string() + ": " + Reason(errno));
+    throw ConvertError("cannot create " + neighbour_file::TextOf(final_path_) + ": " +
+                       Reason(errno));
   }
 }
 
