@@ -101,17 +101,22 @@ void ListView::dropEvent(QDropEvent* event) { emit dropped(event); }
 
 int RowCount(const ListView& list) { return list.topLevelItemCount(); }
 
-QString RowText(const ListView& list, int position) {
+namespace {
+
+// Row `position`, counted from 1. A row that vanished while a long action let the window work
+// raises the list's own failure.
+const QTreeWidgetItem& Row(const ListView& list, int position) {
   const QTreeWidgetItem* item = list.topLevelItem(position - 1);
-  // A row that vanished while a long action let the window work: the list's own failure.
   if (item == nullptr) throw RuntimeError(35600, QStringLiteral("Index out of bounds"));
-  return item->text(0);
+  return *item;
 }
 
+}  // namespace
+
+QString RowText(const ListView& list, int position) { return Row(list, position).text(0); }
+
 QString RowSubFolder(const ListView& list, int position) {
-  const QTreeWidgetItem* item = list.topLevelItem(position - 1);
-  if (item == nullptr) throw RuntimeError(35600, QStringLiteral("Index out of bounds"));
-  return item->data(0, kSubFolderRole).toString();
+  return Row(list, position).data(0, kSubFolderRole).toString();
 }
 
 }  // namespace halcyra

@@ -189,14 +189,15 @@ void ConversionJob::PushButton2_Click() {
       } else {
         summary_.Finished(in.converted, in.PageCount());
         const bool failed = in.Failed();
+        // Read once: it may open the input to say what it is.
+        const QString reason = failed ? PlainReason(in) : QString();
         if (failed) {
-          failures_.append({GetFileNamePart(in.input), PlainReason(in)});
+          failures_.append({GetFileNamePart(in.input), reason});
           failed_paths_.append(in.input);
           NameSharedFailures(failures_, failed_paths_);
         }
         if (input_finished) {
-          input_finished({in.input, in.converted, in.PageCount(), false, failed,
-                          failed ? PlainReason(in) : QString()});
+          input_finished({in.input, in.converted, in.PageCount(), false, failed, reason});
         }
       }
     }
@@ -309,10 +310,8 @@ void ConversionJob::ConvertInput(TrappedProcedure& proc, int i, Input& in) {
         proc, 168, [&] { output_base_ = OutputBase(GetFolderPart(in.input), in.input); }, &in);
   }
   // One page the splitter would only copy: its staged copy is that page.
-  if (in.plain && SkipWhenOutputsExist(in, 1)) {
-  } else if (!in.plain || !ConvertPlain(proc, in)) {
-    SplitAndConvertPages(proc, in);
-  }
+  const bool skipped = in.plain && SkipWhenOutputsExist(in, 1);
+  if (!skipped && (!in.plain || !ConvertPlain(proc, in))) SplitAndConvertPages(proc, in);
   Step(proc, 250, [&] { DeleteFileQuietly(in.staged); });
   // Empty now but for files the job left on purpose, which go with the job's folder.
   if (!in.area.isEmpty()) ::rmdir(Native(in.area).constData());

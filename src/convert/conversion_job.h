@@ -26,9 +26,6 @@ class ToolRuns;
 class TrappedProcedure;
 struct RunTurn;
 
-// The setting that caps how many tool runs a job has going at once (at most one per core).
-inline const QString kMaxToolRunsKey = QStringLiteral("MaxToolRuns");
-
 // The Start Converting job of one window. It lives as a child of the window, so the window's
 // close can stop the tool that is running.
 class ConversionJob : public QObject {

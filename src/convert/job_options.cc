@@ -24,6 +24,12 @@ QString WordOf(ExistingJpeg choice) {
   return QStringLiteral("replace");
 }
 
+int StoredToolRunCap(const SettingsStore& settings) {
+  bool whole = false;
+  const int cap = settings.Read(kMaxToolRunsKey, QString()).trimmed().toInt(&whole);
+  return whole && cap >= 1 ? cap : 0;
+}
+
 JobOptions ReadJobOptions(const SettingsStore& settings) {
   JobOptions options;
   try {

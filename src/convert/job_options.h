@@ -10,6 +10,11 @@ class SettingsStore;
 // The settings keys of the job's options.
 inline const QString kKeepSubFoldersKey = QStringLiteral("KeepSubFolders");
 inline const QString kExistingJpegKey = QStringLiteral("ExistingJpeg");
+// The setting that caps how many tool runs a job has going at once (at most one per core).
+inline const QString kMaxToolRunsKey = QStringLiteral("MaxToolRuns");
+
+// The cap the settings hold, a whole number from 1; 0 when there is none (one run per core).
+int StoredToolRunCap(const SettingsStore& settings);
 
 // What a run does with a JPEG that is already where its output goes.
 enum class ExistingJpeg {

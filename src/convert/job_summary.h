@@ -23,7 +23,6 @@ class JobSummary {
 
   int input_count() const { return input_count_; }
   int jpegs() const { return jpegs_; }
-  int skipped() const { return skipped_; }
   bool stopped() const { return stopped_; }
   // The folder that holds the results.
   const QString& folder() const { return folder_; }

@@ -11,7 +11,6 @@
 
 #include "app/main_window.h"
 #include "app/settings_store.h"
-#include "convert/conversion_job.h"
 #include "convert/job_options.h"
 
 namespace halcyra {
@@ -31,8 +30,6 @@ QLabel* Explanation(const QString& text, QWidget* parent) {
 
 bool EditOptions(QWidget* parent, SettingsStore& settings) {
   const JobOptions options = ReadJobOptions(settings);
-  bool whole = false;
-  const int stored_runs = settings.Read(kMaxToolRunsKey, QString()).trimmed().toInt(&whole);
 
   QDialog dialog(parent);
   dialog.setObjectName(QStringLiteral("OptionsDialog"));
@@ -66,7 +63,7 @@ bool EditOptions(QWidget* parent, SettingsStore& settings) {
   runs->setObjectName(QStringLiteral("MaxToolRuns"));
   runs->setRange(0, std::max(1, QThread::idealThreadCount()));
   runs->setSpecialValueText(QStringLiteral("One per core"));
-  runs->setValue(whole && stored_runs >= 1 ? std::min(stored_runs, runs->maximum()) : 0);
+  runs->setValue(std::min(StoredToolRunCap(settings), runs->maximum()));
   layout->addWidget(runs);
   layout->addWidget(Explanation(
       QStringLiteral("Fewer leave cores free for other work while a batch converts."), &dialog));

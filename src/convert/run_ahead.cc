@@ -44,9 +44,8 @@ std::uint64_t NeededAt(int row, qsizetype page) {
 
 int ConversionJob::MaxRuns() const {
   const int cores = std::max(1, QThread::idealThreadCount());
-  bool ok = false;
-  const int cap = form_.settings().Read(kMaxToolRunsKey, QString()).trimmed().toInt(&ok);
-  return ok && cap >= 1 ? std::min(cap, cores) : cores;
+  const int cap = StoredToolRunCap(form_.settings());
+  return cap >= 1 ? std::min(cap, cores) : cores;
 }
 
 void ConversionJob::MakeRuns() {
