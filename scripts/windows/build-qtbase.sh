@@ -19,6 +19,10 @@ cd "$bld"
 # Qt uses its bundled zlib, libpng, libjpeg, pcre2 and harfbuzz, so any prefix will do.
 export WIN_PREFIX=${WIN_PREFIX:-$WORK/empty-prefix}
 mkdir -p "$WIN_PREFIX"
+# A later rebuild (a new key) reuses the compiled objects when ccache is there.
+launcher=()
+command -v ccache >/dev/null &&
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 start=$(date +%s)
 if ! $NICE "$qtsrc/configure" -prefix "$QT_PREFIX" -release -static -xplatform win32-g++ \
   -qt-host-path /usr -nomake examples -nomake tests \
@@ -27,7 +31,7 @@ if ! $NICE "$qtsrc/configure" -prefix "$QT_PREFIX" -release -static -xplatform w
   -no-feature-sql -no-feature-network -no-feature-printsupport -no-feature-concurrent \
   -no-feature-xml -no-feature-vulkan -no-feature-direct2d \
   -- -DCMAKE_TOOLCHAIN_FILE="$here/toolchain-mingw64.cmake" -DWIN_PREFIX="$WIN_PREFIX" \
-  -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DCMAKE_CROSSCOMPILING_EMULATOR= \
+  -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DCMAKE_CROSSCOMPILING_EMULATOR= "${launcher[@]}" \
   >configure.log 2>&1; then
   tail -30 configure.log >&2
   echo "qtbase configure failed (log: $bld/configure.log)" >&2
