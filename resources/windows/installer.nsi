@@ -81,6 +81,15 @@ Function StartProgram
 FunctionEnd
 
 Section "Install"
+  ; An earlier installation of the same kind goes first, through its own uninstaller: a file it
+  ; had that this version has not would stay behind, unknown to the new uninstaller.
+  ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 != ""
+  ${AndIf} ${FileExists} "$0\uninstall.exe"
+    ExecWait '"$0\uninstall.exe" /$MultiUser.InstallMode /S _?=$0'
+    Delete "$0\uninstall.exe"
+    RMDir "$0"
+  ${EndIf}
   SetOutPath "$INSTDIR"
   !include "${INSTALL_FILES}"
   WriteUninstaller "$INSTDIR\uninstall.exe"

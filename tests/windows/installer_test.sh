@@ -3,7 +3,8 @@
 # - the portable zip: one folder halcyra-VERSION/ with the stripped program (which names the
 #   version), its data files and samples as in resources/, the manual and the licences;
 # - the installer, silently per user (/S /CurrentUser) and then for all users (/S /AllUsers):
-#   its files (the zip's, byte for byte, and the uninstaller), the Start-menu shortcuts, the
+#   per user over an older version that had one more file, which goes; then its files (the
+#   zip's, byte for byte, and the uninstaller), the Start-menu shortcuts, the
 #   "Open with" entries (the default program of .tif stays), the Add/Remove Programs entry; then
 #   its uninstaller, the first time as Add/Remove Programs runs it (QuietUninstallString), the
 #   second time in place (_?=): afterwards the registry and drive C: are as before the
@@ -114,6 +115,8 @@ run_command_line() {
   printf '@%s\r\nexit /b %%errorlevel%%\r\n' "$1" >"$work/run.cmd"
   wine cmd /c "$(winepath -w "$work/run.cmd")" >/dev/null 2>&1
 }
+# programs_list: what Add/Remove Programs lists, a KEY|||NAME line each.
+programs_list() { wine uninstaller --list 2>/dev/null | tr -d '\r'; }
 reg_has() { wine reg query "$1" >/dev/null 2>&1; }
 # expect_value KEY NAME EXPECTED
 expect_value() {
@@ -135,6 +138,22 @@ snapshot() {
     grep -v -E '\\Software\\Wine\\|NetworkCards' |
     LC_ALL=C sort >"$work/$1.registry"
   (cd "$WINEPREFIX/drive_c" && find . -path ./windows -prune -o -print | LC_ALL=C sort) >"$work/$1.files"
+}
+
+# make_older: WORK/older-dist/halcyra-0.9.0-setup.exe, packed by the same script from the
+# zip's program, with one file more than this version (a skin file beside the program).
+make_older() {
+  local tree=$work/older-tree
+  mkdir -p "$tree/scripts" "$tree/tools/page_converter" "$work/older-build"
+  cp "$root/CMakeLists.txt" "$tree/"
+  cp -r "$root/scripts/windows" "$tree/scripts/"
+  cp -r "$root/resources" "$tree/"
+  cp "$root/tools/page_converter/NOTICE.md" "$tree/tools/page_converter/"
+  mkdir -p "$tree/resources/x"
+  echo "/* a skin of an older version */" >"$tree/resources/x/older-only.cjs"
+  cp "$work/zip/$folder/halcyra.exe" "$work/older-build/"
+  bash "$tree/scripts/windows/package.sh" "$work/older-build" "$work/older-dist" 0.9.0 \
+    >/dev/null || { fail "could not pack an older version"; return 1; }
 }
 
 # ---- One installation and its removal: MODE is CurrentUser or AllUsers.
@@ -162,10 +181,17 @@ check_installer() {
   wineserver -w
   snapshot "before-$mode"
 
-  wine "$setup" /S "/$mode" >/dev/null 2>&1 || fail "$mode: the installer exited with $?"
   local instdir menu
   instdir=$(unix_path "$instdir_w")
   menu=$(unix_path "$menu_w")
+  # Per user, an older version is there first: the new one replaces it, and its extra file.
+  if [ "$mode" = CurrentUser ] && make_older; then
+    wine "$work/older-dist/halcyra-0.9.0-setup.exe" /S "/$mode" >/dev/null 2>&1 ||
+      fail "$mode: the older installer exited with $?"
+    expect_value "$uninstall_key" DisplayVersion 0.9.0
+    [ -f "$instdir/x/older-only.cjs" ] || fail "$mode: the older version's extra file is not there"
+  fi
+  wine "$setup" /S "/$mode" >/dev/null 2>&1 || fail "$mode: the installer exited with $?"
 
   # Files: the zip's folder, byte for byte, and the uninstaller; nothing else.
   local expected installed
@@ -223,6 +249,8 @@ check_installer() {
     [ $((size)) -gt $((kilobytes * 2)) ]; then
     fail "$mode: EstimatedSize $size for $kilobytes KB on disk"
   fi
+  programs_list | grep -qx 'Halcyra|||Halcyra Software' ||
+    fail "$mode: wine's Add/Remove Programs does not list Halcyra Software"
   reg_has "${uninstall_key/#$hive/$other}" && fail "$mode: an Uninstall entry in $other too"
   reg_has "${application_key/#$hive/$other}" && fail "$mode: an application entry in $other too"
   pass "$since" "$mode: installed into $instdir_w"
@@ -254,6 +282,7 @@ check_installer() {
 
   # Nothing is left but the settings, which are as they were.
   expect_value "$settings_key" Slider1 77
+  programs_list | grep -q 'Halcyra' && fail "$mode: Add/Remove Programs still lists Halcyra"
   snapshot "after-$mode"
   # Windows' own places, made by the installer when missing, may stay (empty): the folder for
   # per-user programs (%LOCALAPPDATA%\Programs), the keys of applications and of Add/Remove
