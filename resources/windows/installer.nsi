@@ -66,8 +66,15 @@ VIAddVersionKey /LANG=1033 "LegalCopyright" "${PUBLISHER}"
   System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 !macroend
 
+Var GivenFolder
+
 Function .onInit
+  ; A folder given with /D stands, whatever the kind of installation chosen.
+  StrCpy $GivenFolder $INSTDIR
   !insertmacro MULTIUSER_INIT
+  ${If} $GivenFolder != ""
+    StrCpy $INSTDIR $GivenFolder
+  ${EndIf}
 FunctionEnd
 
 Function un.onInit

@@ -3,7 +3,8 @@
 # - the portable zip: one folder halcyra-VERSION/ with the stripped program (which names the
 #   version), its data files and samples as in resources/, the manual and the licences;
 # - the installer, silently per user (/S /CurrentUser) and then for all users (/S /AllUsers):
-#   per user over an older version that had one more file, which goes; then its files (the
+#   per user into a folder given with /D over an older version in the default folder that had
+#   one more file, which goes; then its files (the
 #   zip's, byte for byte, and the uninstaller), the Start-menu shortcuts, the
 #   "Open with" entries (the default program of .tif stays), the Add/Remove Programs entry; then
 #   its uninstaller, the first time as Add/Remove Programs runs it (QuietUninstallString), the
@@ -184,14 +185,23 @@ check_installer() {
   local instdir menu
   instdir=$(unix_path "$instdir_w")
   menu=$(unix_path "$menu_w")
-  # Per user, an older version is there first: the new one replaces it, and its extra file.
   if [ "$mode" = CurrentUser ] && make_older; then
+    # Per user, an older version is there first, in the default folder; the new one goes into
+    # a folder given with /D (unquoted, spaces and all) and removes the older one and its extra
+    # file.
     wine "$work/older-dist/halcyra-0.9.0-setup.exe" /S "/$mode" >/dev/null 2>&1 ||
       fail "$mode: the older installer exited with $?"
     expect_value "$uninstall_key" DisplayVersion 0.9.0
     [ -f "$instdir/x/older-only.cjs" ] || fail "$mode: the older version's extra file is not there"
+    local older=$instdir
+    instdir_w="$(windows_env PUBLIC)\\Halcyra Test"
+    instdir=$(unix_path "$instdir_w")
+    run_command_line "\"$(winepath -w "$setup")\" /S /$mode /D=$instdir_w" ||
+      fail "$mode: the installer exited with $?"
+    [ -e "$older" ] && fail "$mode: the older version's folder is still there"
+  else
+    wine "$setup" /S "/$mode" >/dev/null 2>&1 || fail "$mode: the installer exited with $?"
   fi
-  wine "$setup" /S "/$mode" >/dev/null 2>&1 || fail "$mode: the installer exited with $?"
 
   # Files: the zip's folder, byte for byte, and the uninstaller; nothing else.
   local expected installed
@@ -244,7 +254,7 @@ check_installer() {
   expect_value "$uninstall_key" QuietUninstallString "\"$instdir_w\\uninstall.exe\" /$mode /S"
   local size kilobytes
   size=$(reg_value "$uninstall_key" EstimatedSize) || fail "$mode: no EstimatedSize"
-  kilobytes=$(du -sk "$instdir" | cut -f1)
+  kilobytes=$(du -sk "$instdir" 2>/dev/null | cut -f1)
   if ! [[ $size =~ ^0x[0-9a-f]+$ ]] || [ $((size)) -lt $((kilobytes / 2)) ] ||
     [ $((size)) -gt $((kilobytes * 2)) ]; then
     fail "$mode: EstimatedSize $size for $kilobytes KB on disk"
@@ -258,7 +268,7 @@ check_installer() {
 
   # A file of the user's own in the folder stays, and so does the folder, until it is gone.
   if [ "$mode" = CurrentUser ]; then
-    echo mine >"$instdir/Samples/mine.jpg"
+    [ -d "$instdir/Samples" ] && echo mine >"$instdir/Samples/mine.jpg"
   fi
 
   # The removal. Per user, as Add/Remove Programs runs it (the uninstaller runs a copy of itself
@@ -268,15 +278,15 @@ check_installer() {
     run_command_line "$(reg_value "$uninstall_key" QuietUninstallString)" ||
       fail "$mode: the uninstaller exited with $?"
     wineserver -w
-    [ "$(cd "$instdir" && find . | LC_ALL=C sort | tr '\n' ' ')" = ". ./Samples ./Samples/mine.jpg " ] ||
-      fail "$mode: after the removal $instdir_w holds $(cd "$instdir" && find . | tr '\n' ' ')"
-    rm -r "$instdir"
+    [ "$(cd "$instdir" 2>/dev/null && find . | LC_ALL=C sort | tr '\n' ' ')" = ". ./Samples ./Samples/mine.jpg " ] ||
+      fail "$mode: after the removal $instdir_w holds $(cd "$instdir" 2>/dev/null && find . | tr '\n' ' ')"
+    rm -rf "$instdir"
   else
     run_command_line "$(reg_value "$uninstall_key" UninstallString) /S _?=$instdir_w" ||
       fail "$mode: the uninstaller exited with $?"
-    [ "$(cd "$instdir" && find . | LC_ALL=C sort | tr '\n' ' ')" = ". ./uninstall.exe " ] ||
-      fail "$mode: after the removal $instdir_w holds $(cd "$instdir" && find . | tr '\n' ' ')"
-    rm -r "$instdir"
+    [ "$(cd "$instdir" 2>/dev/null && find . | LC_ALL=C sort | tr '\n' ' ')" = ". ./uninstall.exe " ] ||
+      fail "$mode: after the removal $instdir_w holds $(cd "$instdir" 2>/dev/null && find . | tr '\n' ' ')"
+    rm -rf "$instdir"
     wineserver -w
   fi
 
