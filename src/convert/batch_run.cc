@@ -1,13 +1,12 @@
 #include "convert/batch_run.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QEventLoop>
 #include <QFile>
 #include <utility>
 
 #include "sys/do_events.h"
+#include "sys/file_calls.h"
+#include "sys/free_space.h"
 #include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
 #include "sys/shell_open.h"
@@ -28,8 +27,7 @@ QString Duration(std::chrono::milliseconds span) {
 // The end of what a run's tool wrote to its output file.
 QString ReadOutputTail(const QString& path) {
   // Most runs say nothing: one look at the size spares opening the file.
-  struct stat st {};
-  if (::stat(Native(path).constData(), &st) != 0 || st.st_size == 0) return {};
+  if (FileBytes(path) == 0) return {};
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return {};
   if (file.size() > kMaxErrorOutput) file.seek(file.size() - kMaxErrorOutput);

@@ -1,8 +1,5 @@
 #include "convert/conversion_job.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -18,15 +15,16 @@
 #include "app/main_window.h"
 #include "convert/input_area.h"
 #include "convert/job_input.h"
-#include "convert/output_file.h"
 #include "convert/plain_page.h"
 #include "convert/plain_reasons.h"
 #include "convert/tool_runs.h"
 #include "sys/do_events.h"
+#include "sys/file_calls.h"
 #include "sys/file_listing.h"
 #include "sys/free_space.h"
 #include "sys/input_file.h"
 #include "sys/job_folder.h"
+#include "sys/output_file.h"
 #include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
 #include "sys/temp_folder.h"
@@ -264,9 +262,7 @@ void ConversionJob::ConvertInput(TrappedProcedure& proc, int i, Input& in) {
     // An input split ahead had its folder made empty before its split began.
     if (in.adopted) return;
     const QString area = InFolder(in.area, {});
-    if (::mkdir(Native(in.area).constData(), 0700) != 0 && errno != EEXIST) {
-      throw RuntimeError::FromErrno(errno, true);
-    }
+    MakePrivateFolder(in.area);
     leftovers = ListFilesInFolder(area, kPagePattern);
   });
   for (const QString& name : leftovers) {
@@ -314,7 +310,7 @@ void ConversionJob::ConvertInput(TrappedProcedure& proc, int i, Input& in) {
   if (!skipped && (!in.plain || !ConvertPlain(proc, in))) SplitAndConvertPages(proc, in);
   Step(proc, 250, [&] { DeleteFileQuietly(in.staged); });
   // Empty now but for files the job left on purpose, which go with the job's folder.
-  if (!in.area.isEmpty()) ::rmdir(Native(in.area).constData());
+  if (!in.area.isEmpty()) RemoveEmptyFolder(in.area);
 }
 
 void ConversionJob::SplitAndConvertPages(TrappedProcedure& proc, Input& in) {

@@ -3,8 +3,6 @@
 // it is given to the next run the job will need: the running input's later pages first, then
 // the split of the next inputs (each staged in a folder of its own) and their pages. At its
 // turn the job takes such a run back when its command is still the one it would give.
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QThread>
@@ -22,6 +20,7 @@
 #include "convert/output_names.h"
 #include "convert/plain_page.h"
 #include "convert/tool_runs.h"
+#include "sys/file_calls.h"
 #include "sys/file_listing.h"
 #include "sys/free_space.h"
 #include "sys/input_file.h"
@@ -232,7 +231,7 @@ void ConversionJob::StageAhead(int row) {
   try {
     next.input = RowText(*form_.ListView1, row);
     next.area = InFolder(folder_->path(), NewArea());
-    if (::mkdir(Native(next.area).constData(), 0700) != 0) return;
+    if (!MakePrivateFolder(next.area)) return;
     next.identity = StageInput(next.input, InArea(next.area, kStagedName));
     next.plain = IsPlainSinglePage(InArea(next.area, kStagedName));
   } catch (const std::exception&) {

@@ -1,14 +1,12 @@
 #include "convert/tool_invocation.h"
 
-#include <sys/stat.h>
-
 #include <QFile>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "app/product.h"
 #include "sys/do_events.h"
+#include "sys/file_calls.h"
+#include "sys/free_space.h"
 #include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
 #include "sys/shell_open.h"
@@ -20,9 +18,9 @@ namespace halcyra {
 namespace {
 
 bool HoldsBytes(const QString& path, const QByteArray& bytes) {
-  struct stat st;
-  if (::lstat(Native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if (st.st_size != bytes.size()) return false;
+  if (!IsRegularEntry(path) || FileBytes(path) != static_cast<std::uint64_t>(bytes.size())) {
+    return false;
+  }
   QFile file(path);
   return file.open(QIODevice::ReadOnly) && file.readAll() == bytes;
 }
@@ -59,19 +57,17 @@ void ExtractTool(const QString& folder, const QString& name, const QByteArray& b
   if (bytes.isEmpty()) return;  // nothing loaded: a good file stays as it is
   const QString path = InFolder(folder, name);
   if (HoldsBytes(path, bytes)) {
-    if (::chmod(Native(path).constData(), 0700) != 0) throw RuntimeError::FromErrno(errno);
+    MakeProgramOfOwner(path);
     return;
   }
   // Whatever held the name goes (a link is removed, never followed); the new file is created
   // exclusively, so nothing that appears meanwhile is written through either.
-  if (::unlink(Native(path).constData()) != 0 && errno != ENOENT) {
-    throw RuntimeError::FromErrno(errno, true);
-  }
+  RemoveFileIfThere(path);
   try {
     WriteBinaryFile(bytes, path);
-    if (::chmod(Native(path).constData(), 0700) != 0) throw RuntimeError::FromErrno(errno);
+    MakeProgramOfOwner(path);
   } catch (...) {
-    ::unlink(Native(path).constData());  // no half-written tool stays behind
+    RemoveFileQuietly(path);  // no half-written tool stays behind
     throw;
   }
 }
@@ -134,8 +130,8 @@ QString StatusReason(const QString& tool, std::optional<int> status) {
 }
 
 bool ForLackOfSpace(const QString& error_output) {
-  for (const int err : {ENOSPC, EDQUOT}) {
-    if (error_output.contains(QString::fromLocal8Bit(std::strerror(err)))) return true;
+  for (const QString& text : NoSpaceTexts()) {
+    if (error_output.contains(text)) return true;
   }
   return error_output.contains(QStringLiteral(" of temporary space, more than the "));
 }

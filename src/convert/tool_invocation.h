@@ -7,11 +7,13 @@
 #include <functional>
 #include <optional>
 
+#include "sys/tool_process.h"
+
 namespace halcyra {
 
 // Files of a job's own folder (`folder` below: inside TEMP, private to one running job).
-inline const QString kNconvertTool = QStringLiteral("nconvert");
-inline const QString kTiffsplitTool = QStringLiteral("tiffsplit");
+inline const QString kNconvertTool = QStringLiteral("nconvert") + kProgramSuffix;
+inline const QString kTiffsplitTool = QStringLiteral("tiffsplit") + kProgramSuffix;
 inline const QString kSplitScript = QStringLiteral("tiffsplit.sh");
 inline const QString kConvertScript = QStringLiteral("nconvert.sh");
 // What a converter run writes to stdout and stderr (each run folder has its own), and what the

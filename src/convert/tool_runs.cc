@@ -1,12 +1,10 @@
 #include "convert/tool_runs.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QEventLoop>
 #include <algorithm>
 #include <cerrno>
 
+#include "sys/file_calls.h"
 #include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
 #include "sys/shell_open.h"
@@ -84,7 +82,7 @@ bool ToolRuns::StartAhead(const QString& batch_name, const ToolCommand& command,
   if (slot < 0 || control_.stopped()) return false;
   try {
     const QString folder = SlotFolder(slot);
-    if (::mkdir(Native(folder).constData(), 0700) != 0 && errno != EEXIST) return false;
+    MakePrivateFolder(folder);
     auto run = std::make_unique<BatchRun>(folder, batch_name, Worker(slot, command.tool), control_);
     Occupy(slot, command.tool, order);
     connect(run.get(), &BatchRun::ended, this, [this, slot, order] { Release(slot, order); });
@@ -122,7 +120,7 @@ void ToolRuns::Cancel(Ahead& ahead) {
   ahead.run.reset();  // killed and waited for
   // No notice from here: the caller is in the middle of changing the runs ahead.
   if (running) Release(ahead.slot, ahead.order, false);
-  for (const QString& output : ahead.outputs) ::unlink(Native(output).constData());
+  for (const QString& output : ahead.outputs) RemoveFileQuietly(output);
 }
 
 void ToolRuns::CancelIn(const QString& folder) {
@@ -179,9 +177,7 @@ RunTurn ToolRuns::Take(const QString& batch_name, const ToolCommand& command,
   RunTurn turn(SlotFolder(slot));
   turn.release = [this, slot] { Release(slot, 0); };
   turn.worker = [this, slot](const QString& tool) { return Worker(slot, tool); };
-  if (::mkdir(Native(turn.folder).constData(), 0700) != 0 && errno != EEXIST) {
-    throw RuntimeError::FromErrno(errno, true);
-  }
+  MakePrivateFolder(turn.folder);
   return turn;
 }
 

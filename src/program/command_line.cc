@@ -4,14 +4,11 @@
 #include <QDir>
 
 #include "sys/path_helpers.h"
+#include "sys/program_arguments.h"
 
 namespace halcyra {
 
-QStringList ArgumentsOf(int argc, const char* const* argv) {
-  QStringList arguments;
-  for (int i = 0; i < argc; ++i) arguments.append(PathFromNative(argv[i]));
-  return arguments;
-}
+QStringList ArgumentsOf(int argc, const char* const* argv) { return ProgramArguments(argc, argv); }
 
 namespace {
 

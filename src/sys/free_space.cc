@@ -1,22 +1,31 @@
 #include "sys/free_space.h"
 
-#include <sys/stat.h>
-#include <sys/statvfs.h>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
+#include "neighbour_file/platform_file.h"
 #include "sys/path_helpers.h"
 
 namespace halcyra {
 
 std::optional<std::uint64_t> FreeBytes(const QString& folder) {
-  struct statvfs info {};
-  if (::statvfs(Native(folder).constData(), &info) != 0) return std::nullopt;
-  return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+  return neighbour_file::FreeBytesIn(Native(folder).constData());
 }
 
 std::uint64_t FileBytes(const QString& path) {
-  struct stat st;
-  if (::stat(Native(path).constData(), &st) != 0 || st.st_size < 0) return 0;
-  return static_cast<std::uint64_t>(st.st_size);
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(FsPath(path), error);
+  return error ? 0 : static_cast<std::uint64_t>(size);
+}
+
+QStringList NoSpaceTexts() {
+  QStringList texts{QString::fromLocal8Bit(std::strerror(ENOSPC))};
+#ifdef EDQUOT  // Windows has no quota error of its own
+  texts << QString::fromLocal8Bit(std::strerror(EDQUOT));
+#endif
+  return texts;
 }
 
 }  // namespace halcyra

@@ -1,16 +1,13 @@
 #pragma once
 
-#include <sys/stat.h>
-
 #include <QString>
-#include <ctime>
+#include <QtGlobal>
 #include <optional>
 
 namespace halcyra {
 
-// What may be an input of a job, in one place: a regular file, links followed. A pipe would
-// block whoever opens it, a device could be read for ever.
-inline bool MayBeInputMode(mode_t mode) { return S_ISREG(mode); }
+// What may be an input of a job is a regular file, links followed: a pipe would block whoever
+// opens it, a device could be read for ever.
 // Why a file is refused as an input.
 inline constexpr char kNotAnInputReason[] = "not a regular file";
 
@@ -22,11 +19,11 @@ bool RefusedAsInput(const QString& path);
 // Which file an input is, and in which state: when any of these differ, the file was replaced
 // or changed.
 struct FileVersion {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified{};
-  timespec changed{};
+  quint64 device = 0;
+  quint64 inode = 0;
+  qint64 size = 0;
+  qint64 modified_ns = 0;  // since the epoch
+  qint64 changed_ns = 0;   // Windows: the change time of its file index record
   bool operator==(const FileVersion& other) const;
   // The same, but for the change time, which a new name of the file changes too.
   bool SameButChangeTime(const FileVersion& other) const;

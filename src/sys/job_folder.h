@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 namespace halcyra {
 
@@ -13,9 +14,9 @@ inline constexpr char kJobLockName[] = ".lock";
 inline constexpr char kJobLockMark[] = "halcyra job folder\n";
 
 // The private working folder of one conversion job: `temp`/halcyra-pages-XXXXXX, mode 0700,
-// locked (flock on its lock file, which carries a mark of this program) for as long as the
-// object lives, so that no other job takes it for a leftover. Removed with everything in it by
-// Remove or the destructor.
+// locked (flock on its lock file, which carries a mark of this program; on Windows the lock
+// file held open without sharing) for as long as the object lives, so that no other job takes it
+// for a leftover. Removed with everything in it by Remove or the destructor.
 class JobFolder {
  public:
   // Raises a RuntimeError when the folder cannot be made or locked.
@@ -32,7 +33,7 @@ class JobFolder {
 
  private:
   QString path_;
-  int lock_fd_ = -1;
+  std::intptr_t lock_ = -1;  // the open lock file: a descriptor, or a handle on Windows
 };
 
 // Removes the job folders directly in `temp` that a job which ended without cleaning up left

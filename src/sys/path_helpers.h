@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <filesystem>
 #include <optional>
 
 #include "sys/separator.h"
@@ -28,6 +29,10 @@ QString DisplayPath(const QString& path);
 QString CanonicalPath(const QString& path);
 // True when the path names anything that exists, a folder included.
 bool FileExists(const QString& path);
+// The same without FileExists's refusal of wildcards: the system's own answer.
+bool PathLeadsSomewhere(const QString& path);
+// The path as std::filesystem takes it.
+std::filesystem::path FsPath(const QString& path);
 // True for a folder, false for anything else; no value when the path cannot be examined.
 std::optional<bool> IsFolder(const QString& path);
 // Everything up to and including the last separator; "" without one.

@@ -1,19 +1,15 @@
 #include "sys/shell_open.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTimer>
 #include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <limits>
 
-#include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
+#include "sys/shell_platform.h"
+#include "sys/tool_process.h"
 
 namespace halcyra {
 namespace {
@@ -23,24 +19,6 @@ constexpr qsizetype kMaxErrorOutput = 8192;
 
 const char* const kGenericFailure =
     "An error occurred occurred whilst trying to open or print the selected file.";
-
-// The errno of a path the shell cannot run: the file must be readable, the folder enterable.
-int PathErrno(const QString& path, bool folder) {
-  struct stat st;
-  if (::stat(Native(path).constData(), &st) != 0) return errno;
-  if (folder && !S_ISDIR(st.st_mode)) return ENOTDIR;
-  if (!folder && S_ISDIR(st.st_mode)) return EISDIR;
-  return ::access(Native(path).constData(), folder ? X_OK : R_OK) == 0 ? 0 : errno;
-}
-
-// QProcess tells why a start failed only in words; the words end with the system's text.
-int StartErrno(const QProcess& process) {
-  const QString text = process.errorString();
-  for (int err : {ENOENT, ENOTDIR, EACCES, EPERM, ENOMEM, EAGAIN}) {
-    if (text.contains(QString::fromLocal8Bit(std::strerror(err)))) return err;
-  }
-  return EIO;
-}
 
 }  // namespace
 
@@ -126,16 +104,14 @@ int ShellOpen(QProcess& process, const QString& file, int window_state, const QS
       throw ShellOpenFailure(ShellCodeForErrno(err));
     }
   }
-  QStringList arguments{file.startsWith(QLatin1Char('-')) ? QStringLiteral("./") + file : file};
-  arguments += QProcess::splitCommand(parameters);
-  process.setProgram(QStringLiteral("/bin/sh"));
-  process.setArguments(arguments);
+  SetScriptCommand(process, file, parameters);
   if (!folder.isEmpty()) process.setWorkingDirectory(folder);
   process.setStandardOutputFile(QProcess::nullDevice());
   // A group of its own, so that a stop reaches the tools the script starts.
-  process.setChildProcessModifier([] { ::setpgid(0, 0); });
+  PrepareOwnGroup(process);
   process.start();
   if (!process.waitForStarted(-1)) throw ShellOpenFailure(ShellCodeForErrno(StartErrno(process)));
+  JoinOwnGroup(process);
   return kShellStarted;
 }
 
@@ -157,13 +133,6 @@ void WaitControl::Untrack(QProcess* process) { tracked_.erase(process); }
 
 void WaitControl::Kill() {
   if (running_ != nullptr) KillProcessGroup(*running_);
-}
-
-void KillProcessGroup(QProcess& process) {
-  if (process.state() == QProcess::NotRunning) return;
-  const qint64 pid = process.processId();
-  if (pid > 0) ::kill(-static_cast<pid_t>(pid), SIGKILL);
-  process.kill();
 }
 
 int ShellOpenAndWait(const QString& file, int& window_state, const QString& folder,

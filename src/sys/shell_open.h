@@ -5,6 +5,8 @@
 #include <optional>
 #include <set>
 
+#include "sys/tool_process.h"
+
 class QProcess;
 
 namespace halcyra {
@@ -73,9 +75,6 @@ class WaitControl {
   bool timed_out_ = false;
   QString error_output_;
 };
-
-// Kills `process` and every process of its group (the tools its script started).
-void KillProcessGroup(QProcess& process);
 
 // Starts `file` with ShellOpen and waits until its process has ended, processing window events
 // meanwhile. Returns the exit status, or WaitResultForFailure of a start failure. Never raises.

@@ -1,27 +1,23 @@
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <QString>
 
 namespace halcyra {
 
-// True for a folder that belongs to `uid` and that nobody else may write into.
-bool IsPrivateFolder(const struct stat& st, uid_t uid);
-
-// The working folder of a conversion job, private to the user: $TEMP when it is set, not
-// empty, and a private folder of the user's own; otherwise "halcyra-<uid>" in the system's
-// temporary location, created with mode 0700 and checked to be the user's own real folder (not
-// a link). When that folder is not the user's own (another user made it first) or its file
+// The working folder of a conversion job, private to the user. On Windows the user's own TEMP
+// (%TEMP%, else the system's answer for this user), made when missing. Elsewhere $TEMP when it
+// is set, not empty, and a private folder of the user's own; otherwise "halcyra-<uid>" in the
+// system's temporary location, created with mode 0700 and checked to be the user's own real folder
+// (not a link). When that folder is not the user's own (another user made it first) or its file
 // system is mounted noexec, RunnableTempFolder instead. The path is absolute and has no
 // separator at the end. Raises a RuntimeError when no private folder can be had.
 QString TempFolder();
 
-// False when `folder` lies on a file system mounted noexec.
+// False when `folder` lies on a file system mounted noexec (always true on Windows).
 bool MayRunPrograms(const QString& folder);
 
-// A private folder of the user's own where programs may run: "$XDG_RUNTIME_DIR/halcyra", else
+// A private folder of the user's own where programs may run: on Windows
+// "%LOCALAPPDATA%\Halcyra\tmp"; elsewhere "$XDG_RUNTIME_DIR/halcyra", else
 // "$HOME/.cache/halcyra/tmp", each made with mode 0700 (and so the folders leading to it that
 // are missing) and checked like the fallback of TempFolder. "" when neither will do.
 QString RunnableTempFolder();

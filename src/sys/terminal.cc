@@ -1,11 +1,9 @@
 #include "sys/terminal.h"
 
-#include <unistd.h>
-
 namespace halcyra {
 
 TerminalLine::TerminalLine(std::FILE* stream)
-    : stream_(stream), terminal_(::isatty(::fileno(stream)) != 0) {}
+    : stream_(stream), terminal_(IsLineTerminal(stream)) {}
 
 void TerminalLine::Show(const QString& text) {
   if (!terminal_) return;

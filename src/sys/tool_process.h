@@ -7,14 +7,32 @@
 
 namespace halcyra {
 
-// Starts `program` with `arguments` in `folder`, without a shell, in a process group of its own
-// (so that a kill reaches whatever it starts); its stdin, stdout and stderr are pipes. False when
+// What a program file's name ends with here: ".exe" on Windows, nothing elsewhere.
+#ifdef _WIN32
+inline const QString kProgramSuffix = QStringLiteral(".exe");
+#else
+inline const QString kProgramSuffix;
+#endif
+
+// Starts `program` with `arguments` in `folder`, without a shell, in a group of its own (so
+// that a kill reaches whatever it starts); its stdin, stdout and stderr are pipes. False when
 // it could not be started (the process's errorString says why).
 bool StartToolProcess(QProcess& process, const QString& program, const QStringList& arguments,
                       const QString& folder);
 
+// The two halves of a start in a group of its own, for callers that start `process`
+// themselves: before the start, and after a start that succeeded. The group is a process group
+// here and a job object on Windows, which the process joins before it runs its first
+// instruction.
+void PrepareOwnGroup(QProcess& process);
+void JoinOwnGroup(QProcess& process);
+
+// Kills `process` and every process of its group (whatever it started).
+void KillProcessGroup(QProcess& process);
+
 // The exit status of a process that has ended, as a shell would give it: its own status, or
-// 128 + N for one killed by signal N; none when it never started.
+// 128 + N for one killed by signal N (on Windows: 128 + 9 for one killed by the job, 128 + 11
+// for one ended by an exception such as an access violation); none when it never started.
 std::optional<int> ExitStatusOf(const QProcess& process);
 
 }  // namespace halcyra

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "convert/job_report.h"
-#include "convert/output_file.h"
+#include "sys/output_file.h"
 #include "convert/output_names.h"
 #include "support/temp_dir.h"
 #include "sys/runtime_error.h"

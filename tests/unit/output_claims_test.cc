@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "convert/output_file.h"
+#include "sys/output_file.h"
 #include "convert/output_names.h"
 #include "support/temp_dir.h"
 

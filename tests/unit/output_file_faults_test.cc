@@ -17,8 +17,8 @@
 #include <optional>
 #include <string>
 
-#include "convert/output_file.h"
-#include "convert/output_file_testing.h"
+#include "sys/output_file.h"
+#include "sys/output_file_testing.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged_child.h"
 #include "sys/runtime_error.h"

@@ -11,6 +11,7 @@
 #include "support/temp_dir.h"
 #include "sys/runtime_error.h"
 #include "sys/temp_folder.h"
+#include "sys/temp_folder_posix.h"
 #include "unit/scoped_tmpfs.h"
 
 namespace halcyra {

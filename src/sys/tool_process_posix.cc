@@ -1,17 +1,31 @@
-#include "sys/tool_process.h"
-
+#include <signal.h>
 #include <unistd.h>
 
+#include "sys/tool_process.h"
+
 namespace halcyra {
+
+void PrepareOwnGroup(QProcess& process) {
+  process.setChildProcessModifier([] { ::setpgid(0, 0); });
+}
+
+void JoinOwnGroup(QProcess& /*process*/) {}
 
 bool StartToolProcess(QProcess& process, const QString& program, const QStringList& arguments,
                       const QString& folder) {
   process.setProgram(program);
   process.setArguments(arguments);
   if (!folder.isEmpty()) process.setWorkingDirectory(folder);
-  process.setChildProcessModifier([] { ::setpgid(0, 0); });
+  PrepareOwnGroup(process);
   process.start();
   return process.waitForStarted(-1);
+}
+
+void KillProcessGroup(QProcess& process) {
+  if (process.state() == QProcess::NotRunning) return;
+  const qint64 pid = process.processId();
+  if (pid > 0) ::kill(-static_cast<pid_t>(pid), SIGKILL);
+  process.kill();
 }
 
 std::optional<int> ExitStatusOf(const QProcess& process) {

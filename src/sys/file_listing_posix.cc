@@ -1,5 +1,3 @@
-#include "sys/file_listing.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +7,8 @@
 #include <memory>
 
 #include "sys/do_events.h"
-#include "sys/input_file.h"
+#include "sys/file_listing.h"
+#include "sys/input_mode_posix.h"
 #include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
 #include "sys/wildcard.h"

@@ -1,4 +1,4 @@
-#include "sys/temp_folder.h"
+#include "sys/temp_folder_posix.h"
 
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -11,6 +11,7 @@
 
 #include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
+#include "sys/temp_folder.h"
 
 namespace halcyra {
 namespace {

@@ -1,7 +1,6 @@
-#include "sys/file_identity.h"
-
 #include <sys/stat.h>
 
+#include "sys/file_identity.h"
 #include "sys/path_helpers.h"
 
 namespace halcyra {

@@ -1,5 +1,3 @@
-#include "sys/job_folder.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "sys/job_folder.h"
 #include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
 #include "sys/unique_fd.h"
@@ -88,15 +87,15 @@ JobFolder::JobFolder(const QString& temp) {
   // Locked under another name first and then renamed: a lock file that can be seen is always
   // held, so a cleanup in another process never takes a folder whose job is only starting.
   const auto fail = [&](int err) {
-    if (lock_fd_ >= 0) ::close(lock_fd_);
-    lock_fd_ = -1;
+    if (lock_ >= 0) ::close(static_cast<int>(lock_));
+    lock_ = -1;
     RemoveTree(pattern);
     throw RuntimeError::FromErrno(err, true);
   };
-  lock_fd_ = ::open(new_lock.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (lock_fd_ < 0) fail(errno);
-  if (::flock(lock_fd_, LOCK_EX | LOCK_NB) != 0) fail(errno);
-  const ssize_t marked = ::write(lock_fd_, kJobLockMark, kLockMarkSize);
+  lock_ = ::open(new_lock.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (lock_ < 0) fail(errno);
+  if (::flock(static_cast<int>(lock_), LOCK_EX | LOCK_NB) != 0) fail(errno);
+  const ssize_t marked = ::write(static_cast<int>(lock_), kJobLockMark, kLockMarkSize);
   if (marked != static_cast<ssize_t>(kLockMarkSize)) fail(marked < 0 ? errno : ENOSPC);
   if (::rename(new_lock.constData(), (pattern + '/' + kJobLockName).constData()) != 0) {
     fail(errno);
@@ -109,8 +108,8 @@ JobFolder::~JobFolder() { Remove(); }
 void JobFolder::Remove() {
   if (!path_.isEmpty()) RemoveTree(Native(path_));
   path_.clear();
-  if (lock_fd_ >= 0) ::close(lock_fd_);
-  lock_fd_ = -1;
+  if (lock_ >= 0) ::close(static_cast<int>(lock_));
+  lock_ = -1;
 }
 
 void RemoveStaleJobFolders(const QString& temp) {

@@ -1,5 +1,3 @@
-#include "convert/output_file.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,8 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "convert/output_file_testing.h"
 #include "neighbour_file/hidden_neighbour.h"
+#include "sys/output_file.h"
+#include "sys/output_file_testing.h"
 #include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
 #include "sys/unique_fd.h"

@@ -1,8 +1,7 @@
-#include "sys/file_attributes.h"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "sys/file_attributes.h"
 #include "sys/path_helpers.h"
 
 namespace halcyra {

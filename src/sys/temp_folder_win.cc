@@ -1,0 +1,51 @@
+#include <windows.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "neighbour_file/win_text.h"
+#include "sys/runtime_error.h"
+#include "sys/temp_folder.h"
+#include "sys/win_path.h"
+
+namespace halcyra {
+namespace {
+
+QString Clean(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+// Makes the folder and those leading to it when missing; "" when it is no folder then.
+QString MadeFolder(const QString& path) {
+  if (path.isEmpty() || !QDir().mkpath(path)) return {};
+  return QFileInfo(path).isDir() ? QDir::toNativeSeparators(Clean(path)) : QString();
+}
+
+}  // namespace
+
+bool MayRunPrograms(const QString& /*folder*/) { return true; }
+
+QString RunnableTempFolder() {
+  const QString local = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  return local.isEmpty() ? QString() : MadeFolder(local + QStringLiteral("/Halcyra/tmp"));
+}
+
+QString TempFolder() {
+  // The user's TEMP is the user's own: its access list keeps other users out.
+  const wchar_t* value = ::_wgetenv(L"TEMP");
+  QString path = value != nullptr ? PathFromWide(value) : QString();
+  if (path.isEmpty()) {
+    wchar_t buffer[MAX_PATH + 1];
+    const DWORD size = ::GetTempPathW(MAX_PATH + 1, buffer);
+    if (size > 0 && size <= MAX_PATH) path = QString::fromWCharArray(buffer, size);
+  }
+  const QString folder = MadeFolder(path);
+  if (!folder.isEmpty()) return folder;
+  const QString own = RunnableTempFolder();
+  if (!own.isEmpty()) return own;
+  throw RuntimeError(kPathFileAccessError,
+                     QStringLiteral("The temporary folder %1 cannot be used, and no folder of "
+                                    "the user's own could be made")
+                         .arg(QDir::toNativeSeparators(path)));
+}
+
+}  // namespace halcyra
