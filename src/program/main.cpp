@@ -6,11 +6,13 @@
 #include "program/form_wiring.h"
 #include "program/headless_convert.h"
 #include "program/start_paths.h"
+#include "sys/terminal.h"
 
 int main(int argc, char* argv[]) {
   // The arguments are answered before any window exists, so --help needs no display.
   const halcyra::CommandLine command_line =
       halcyra::ParseCommandLine(halcyra::ArgumentsOf(argc, argv));
+  if (command_line.action != halcyra::CommandLine::Action::kRun) halcyra::UseParentConsole();
   switch (command_line.action) {
     case halcyra::CommandLine::Action::kHelp:
     case halcyra::CommandLine::Action::kVersion:
