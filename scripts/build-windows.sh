@@ -9,6 +9,9 @@
 # 3. Builds the page tools (nconvert.exe, page_splitter.exe) into build-windows/, and checks
 #    them under wine against the Linux tools (built into build-windows/linux-tools) on libtiff's
 #    test images (tests/windows/compare_tools.sh).
+# 4. Builds the program, halcyra.exe, with the static Qt, checks that it starts and converts
+#    under wine, and makes dist/halcyra-VERSION-windows-x64.zip and dist/halcyra-VERSION-setup.exe
+#    (scripts/windows/package.sh).
 # --tools: steps 1 to 3 without Qt (what CI runs); --deps-only: steps 1 and 2.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -35,7 +38,9 @@ took() { echo "   took $(($(date +%s) - step_start)) s"; }
 
 step "packages"
 packages=(mingw-w64 wine nasm nsis cmake ninja-build pkg-config dpkg-dev qt6-base-dev-tools
-  qt6-base-dev zip)
+  qt6-base-dev zip file)
+# For the checks of the program: the test pages and their JPEGs, and its window on Xvfb.
+[ $mode = all ] && packages+=(libtiff-tools libjpeg-turbo-progs xvfb x11-utils xdotool imagemagick)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
@@ -140,4 +145,28 @@ took
 
 step "the Windows tools under wine against the Linux ones"
 bash "$root/tests/windows/compare_tools.sh" "$build/linux-tools" "$build"
+took
+[ $mode = tools ] && exit 0
+
+step "Halcyra for Windows (halcyra.exe)"
+program="$root/build-windows/program"
+# Qt's own toolchain file chains to ours and adds the Qt prefix to the places searched.
+cmake -S "$root" -B "$program" -G Ninja --toolchain "$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
+  -DQT_CHAINLOAD_TOOLCHAIN_FILE="$here/toolchain-mingw64.cmake" -DWIN_PREFIX="$deps" \
+  -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$program" -j"$jobs" --target halcyra >/dev/null
+took
+
+step "halcyra.exe under wine: converts a 3-page TIFF, shows its window"
+bash "$root/tests/windows/program_test.sh" "$program/src/program/halcyra.exe"
+bash "$here/screenshot.sh" "$program/src/program/halcyra.exe" "$program/window.png"
+took
+
+step "the portable zip and the installer"
+version=$(sed -n 's/^project(Halcyra VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+bash "$here/package.sh" "$program" "$root/dist" "$version"
+took
+
+step "the zip and the installer under wine: unpack, install, uninstall"
+bash "$root/tests/windows/installer_test.sh" "$root/dist" "$version"
 took

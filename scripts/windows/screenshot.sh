@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Takes the README's picture of the Windows program running under wine on a virtual X server,
+# with three inputs on its list: docs/windows.png. Also the proof that halcyra.exe starts and
+# shows its window there. Needs wine, xvfb, x11-utils, xdotool and imagemagick.
+#   scripts/windows/screenshot.sh [HALCYRA_EXE] [OUTPUT_PNG]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+exe=${1:-$root/build-windows/program/src/program/halcyra.exe}
+out=${2:-$root/docs/windows.png}
+work=$(mktemp -d)
+display=:$((140 + RANDOM % 50))
+Xvfb "$display" -screen 0 800x700x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+app=
+trap 'kill $app 2>/dev/null; WINEPREFIX=$work/wine wineserver -k 2>/dev/null; kill $xvfb; rm -rf "$work"' EXIT
+export DISPLAY=$display WINEPREFIX=$work/wine WINEDEBUG=-all
+for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+wineboot -i >/dev/null 2>&1
+
+mkdir -p "$work/Scans"
+for name in "invoice 2024-03.tif" "fax from Zürich.tif" "plans (3 pages).tif"; do
+  cp "$root/tests/data/libtiff/rgb-3c-8b.tiff" "$work/Scans/$name"
+done
+wine "$exe" "Z:${work//\//\\}\\Scans" >/dev/null 2>&1 &
+app=$!
+window=
+for _ in $(seq 300); do
+  window=$(xdotool search --onlyvisible --name '^Halcyra Software$' 2>/dev/null | head -1 || true)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || { echo "halcyra.exe showed no window under wine" >&2; exit 1; }
+sleep 2
+mkdir -p "$(dirname "$out")"
+import -window "$window" "$out"
+echo "wrote $out"
