@@ -6,9 +6,9 @@
 #include <QTemporaryDir>
 
 #include "convert/job_report.h"
-#include "sys/output_file.h"
 #include "convert/output_names.h"
 #include "support/temp_dir.h"
+#include "sys/output_file.h"
 #include "sys/runtime_error.h"
 
 namespace halcyra {

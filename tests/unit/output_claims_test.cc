@@ -7,9 +7,9 @@
 #include <QDir>
 #include <QFile>
 
-#include "sys/output_file.h"
 #include "convert/output_names.h"
 #include "support/temp_dir.h"
+#include "sys/output_file.h"
 
 namespace halcyra {
 namespace {

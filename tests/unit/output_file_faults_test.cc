@@ -17,10 +17,10 @@
 #include <optional>
 #include <string>
 
-#include "sys/output_file.h"
-#include "sys/output_file_testing.h"
 #include "support/temp_dir.h"
 #include "support/unprivileged_child.h"
+#include "sys/output_file.h"
+#include "sys/output_file_testing.h"
 #include "sys/runtime_error.h"
 #include "unit/scoped_tmpfs.h"
 
