@@ -153,7 +153,11 @@ cmake -S "$root" -B "$build" -DBUILD_TESTING=ON >/dev/null
 cmake --build "$build" -j"$jobs" >/dev/null
 log="$build/Testing/wine-tests.log"
 mkdir -p "$(dirname "$log")"
-if ! (cd "$build" && WINEDEBUG=-all ctest -j"$jobs" --output-on-failure >"$log" 2>&1); then
+# Left out here: the two stress cases (20,000 page files; a chain of 1,048,577 directories) cost
+# wine five minutes and more each, for its cost per file call, where Linux takes seconds; the
+# Linux suite runs them, and `ctest` in build-windows runs them under wine when asked.
+stress='^(SplitManyPages\.TwentyThousandPages|SplitLimits\.MoreDirectoriesThanLibtiff)'
+if ! (cd "$build" && WINEDEBUG=-all ctest -j"$jobs" -E "$stress" --output-on-failure >"$log" 2>&1); then
   grep -E '^ *[0-9]+/[0-9]+ Test .*(Failed|Timeout|Not Run|Exception)' "$log" || true
   echo "the tools' tests failed under wine: $log" >&2
   exit 1
