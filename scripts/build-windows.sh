@@ -9,10 +9,12 @@
 # 3. Builds the page tools (nconvert.exe, page_splitter.exe) into build-windows/, and checks
 #    them under wine against the Linux tools (built into build-windows/linux-tools) on libtiff's
 #    test images (tests/windows/compare_tools.sh).
-# 4. Builds the program, halcyra.exe, with the static Qt, checks that it starts and converts
+# 4. Builds the tools' own test programs for Windows (GoogleTest from Debian's sources) and runs
+#    them with ctest under wine.
+# 5. Builds the program, halcyra.exe, with the static Qt, checks that it starts and converts
 #    under wine, and makes dist/halcyra-VERSION-windows-x64.zip and dist/halcyra-VERSION-setup.exe
-#    (scripts/windows/package.sh).
-# --tools: steps 1 to 3 without Qt (what CI runs); --deps-only: steps 1 and 2.
+#    (scripts/windows/package.sh), which it installs and removes again under wine.
+# --tools: steps 1 to 4 without Qt (what CI runs); --deps-only: steps 1 and 2.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 here="$root/scripts/windows"
@@ -38,7 +40,7 @@ took() { echo "   took $(($(date +%s) - step_start)) s"; }
 
 step "packages"
 packages=(mingw-w64 wine nasm nsis cmake ninja-build pkg-config dpkg-dev qt6-base-dev-tools
-  qt6-base-dev zip file)
+  qt6-base-dev zip file googletest)
 # For the checks of the program: the test pages and their JPEGs, and its window on Xvfb.
 [ $mode = all ] && packages+=(libtiff-tools libjpeg-turbo-progs xvfb x11-utils xdotool imagemagick)
 missing=()
@@ -130,9 +132,13 @@ fi
 
 step "Halcyra's page tools for Windows"
 build="$root/build-windows"
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 cmake -S "$root" -B "$build" -G Ninja --toolchain "$here/toolchain-mingw64.cmake" \
   -DWIN_PREFIX="$deps" -DCMAKE_BUILD_TYPE=Release -DHALCYRA_BUILD_GUI=OFF -DBUILD_TESTING=OFF \
-  >/dev/null
+  "${launcher[@]}" >/dev/null
 cmake --build "$build" -j"$jobs" >/dev/null
 took
 
@@ -145,6 +151,23 @@ took
 
 step "the Windows tools under wine against the Linux ones"
 bash "$root/tests/windows/compare_tools.sh" "$build/linux-tools" "$build"
+took
+
+step "the tools' tests for Windows, under wine"
+cmake -S "$root" -B "$build" -DBUILD_TESTING=ON >/dev/null
+cmake --build "$build" -j"$jobs" >/dev/null
+log="$build/Testing/wine-tests.log"
+mkdir -p "$(dirname "$log")"
+# Left out here: the two stress cases (20,000 page files; a chain of 1,048,577 directories) cost
+# wine five minutes and more each, for its cost per file call, where Linux takes seconds; the
+# Linux suite runs them, and `ctest` in build-windows runs them under wine when asked.
+stress='^(SplitManyPages\.TwentyThousandPages|SplitLimits\.MoreDirectoriesThanLibtiff)'
+if ! (cd "$build" && WINEDEBUG=-all ctest -j"$jobs" -E "$stress" --output-on-failure >"$log" 2>&1); then
+  grep -E '^ *[0-9]+/[0-9]+ Test .*(Failed|Timeout|Not Run|Exception)' "$log" || true
+  echo "the tools' tests failed under wine: $log" >&2
+  exit 1
+fi
+echo "   $(grep -E 'tests passed' "$log"), $(grep -c '\*\*\*Skipped' "$log") skipped"
 took
 [ $mode = tools ] && exit 0
 

@@ -2,6 +2,8 @@
 
 #include <tiff.h>
 
+#include "tiff_fixture.h"
+
 namespace halcyra::converter::testing {
 namespace {
 
@@ -26,7 +28,7 @@ bool WriteSubDirectory(TIFF* tif, const std::function<void(TIFF*)>& fill, bool g
 
 bool AddMetadata(const std::filesystem::path& tiff, const MetadataRecipe& recipe,
                  std::string* error) {
-  TIFF* tif = TIFFOpen(tiff.c_str(), "r+");
+  TIFF* tif = OpenTiff(tiff, "r+");
   if (tif == nullptr) {
     *error = "cannot open " + tiff.string();
     return false;

@@ -265,6 +265,9 @@ TEST(MetadataTagsTest, PagesWithoutMetadataGetOnlyTheJfifHeader) {
 // with metadata loads them; the dynamic loader's trace names what the converter
 // loads.
 TEST(MetadataTagsTest, OnlyPagesWithMetadataLoadExiv2) {
+#ifdef _WIN32
+  GTEST_SKIP() << "on Windows Exiv2 is linked into the converter, and there is no loader trace";
+#endif
   MetadataRecipe make;
   make.text = {{TIFFTAG_MAKE, "Acme Optics"}};
   const struct {

@@ -18,8 +18,9 @@ TEST(OutputPathTest, NameUpToTheFirstDotPlusJpg) {
       {"plain.tif", "plain.jpg"},
       {"/s/report 2024.v2.tif", "/s/report 2024.jpg"},
   };
+  // In the generic form: Windows joins the folder and the name with its own separator.
   for (const auto& c : cases) {
-    EXPECT_EQ(OutputPathFor(c.input).string(), c.output) << c.input;
+    EXPECT_EQ(OutputPathFor(c.input).generic_string(), c.output) << c.input;
   }
 }
 

@@ -193,9 +193,17 @@ bool WriteData(TIFF* tif, const PageRecipe& recipe) {
 
 }  // namespace
 
+TIFF* OpenTiff(const std::filesystem::path& path, const char* mode) {
+#ifdef _WIN32
+  return TIFFOpenW(path.c_str(), mode);
+#else
+  return TIFFOpen(path.c_str(), mode);
+#endif
+}
+
 bool WriteTiff(const std::filesystem::path& path, const std::vector<PageRecipe>& pages,
                std::string* error, const char* mode) {
-  TIFF* tif = TIFFOpen(path.c_str(), mode);
+  TIFF* tif = OpenTiff(path, mode);
   if (tif == nullptr) {
     *error = "cannot create " + path.string();
     return false;

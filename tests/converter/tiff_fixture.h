@@ -45,6 +45,10 @@ struct PageRecipe {
   SampleFunction pixel;
 };
 
+// libtiff's TIFFOpen of `path`: by its UTF-16 name on Windows, where the narrow name reaches
+// only MAX_PATH characters.
+TIFF* OpenTiff(const std::filesystem::path& path, const char* mode);
+
 // Writes `pages` (each one directory) to `path`. Returns false and names the
 // problem in `error` when libtiff refuses. `mode` is libtiff's open mode
 // ("wb" big-endian, "w8" BigTIFF...).

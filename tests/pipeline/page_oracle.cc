@@ -45,7 +45,7 @@ TiffPtr OpenCounting(const std::filesystem::path& path, int* errors, int* warnin
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   TIFFOpenOptionsSetErrorHandlerExtR(options, Count, errors);
   TIFFOpenOptionsSetWarningHandlerExtR(options, Count, warnings);
-  TiffPtr tif(TIFFOpenExt(path.c_str(), "r", options));
+  TiffPtr tif(TIFFOpenExt(path.string().c_str(), "r", options));
   TIFFOpenOptionsFree(options);
   return tif;
 }
@@ -471,7 +471,7 @@ std::optional<std::string> LibtiffFindsDamage(const std::filesystem::path& path,
   TIFFOpenOptionsSetErrorHandlerExtR(options, NoteError, &messages);
   TIFFOpenOptionsSetWarningHandlerExtR(options, NoteWarning, &messages);
   TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(kMaxDecodedBytes));
-  const TiffPtr tif(TIFFOpenExt(path.c_str(), "r", options));
+  const TiffPtr tif(TIFFOpenExt(path.string().c_str(), "r", options));
   TIFFOpenOptionsFree(options);
   if (!tif || !TIFFSetDirectory(tif.get(), static_cast<tdir_t>(index))) return std::nullopt;
   TIFF* t = tif.get();

@@ -65,7 +65,7 @@ struct Strip {
 
 Strip SecondPageStrip(const fs::path& path) {
   Strip strip;
-  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  TIFF* tif = converter::testing::OpenTiff(path, "r");
   if (tif == nullptr) return strip;
   if (TIFFSetDirectory(tif, 1)) {
     strip.offset = TIFFGetStrileOffset(tif, 0);

@@ -156,7 +156,7 @@ class RawTiff {
 std::vector<uint8_t> LibtiffPixels(const fs::path& path, int directory, int components) {
   TIFFSetWarningHandler(nullptr);
   TIFFSetErrorHandler(nullptr);
-  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  TIFF* tif = converter::testing::OpenTiff(path, "r");
   std::vector<uint8_t> out;
   if (tif == nullptr) return out;
   uint32_t width = 0;
@@ -189,7 +189,7 @@ double LibjpegPsnr(const std::vector<uint8_t>& pixels, uint32_t width, uint32_t 
 
 // Every strip or tile of the page file has an offset and bytes: no holes.
 void ExpectNoHoles(const fs::path& path) {
-  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  TIFF* tif = converter::testing::OpenTiff(path, "r");
   ASSERT_NE(tif, nullptr) << path;
   const uint32_t count = TIFFIsTiled(tif) ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
   for (uint32_t i = 0; i < count; ++i) {

@@ -1,10 +1,12 @@
 // Damaged inputs: every page that can be read still comes out, every page that cannot leaves
 // no file and one line on stderr, and the exit status says so.
 #include <gtest/gtest.h>
+#include <tiffio.h>
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/resource.h>
-#include <tiffio.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -274,6 +276,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A file system too small for the pages: the input is refused before any page is written.
 TEST(SplitDamage, PagesThatWouldNotFitAreRefusedWhole) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no small file system to mount under wine (a tmpfs mount needs Linux)";
+#else
   TempFolder folder;
   const auto small = folder / "small";
   std::filesystem::create_directory(small);
@@ -295,12 +300,16 @@ TEST(SplitDamage, PagesThatWouldNotFitAreRefusedWhole) {
   ASSERT_EQ(lines.size(), 1u) << run.stderr_text;
   EXPECT_EQ(lines[0].rfind((folder / "in.tif").string() + ": its pages need ", 0), 0u) << lines[0];
   EXPECT_NE(lines[0].find(" MB free"), std::string::npos) << lines[0];
+#endif
 }
 
 // A write that fails mid-page (here past the file-size limit, which the space check cannot
 // foresee, as it cannot foresee another program filling the disk) leaves no partial file, and
 // the pages after it still come out.
 TEST(SplitDamage, FailedWriteLeavesNoPartialFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no file-size limit to make a write fail (RLIMIT_FSIZE)";
+#else
   TempFolder folder;
   const std::vector<PageRecipe> pages = {NumberedPage(1, 20, 20), NumberedPage(2, 120, 120),
                                          NumberedPage(3, 20, 20)};
@@ -327,6 +336,7 @@ TEST(SplitDamage, FailedWriteLeavesNoPartialFile) {
   ASSERT_EQ(lines.size(), 1u) << run.stderr_text;
   EXPECT_EQ(lines[0].rfind("page 2: ", 0), 0u) << lines[0];
   EXPECT_NE(lines[0].find(std::strerror(EFBIG)), std::string::npos) << lines[0];
+#endif
 }
 
 }  // namespace

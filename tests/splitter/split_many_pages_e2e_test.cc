@@ -49,7 +49,7 @@ std::vector<uint8_t> TinyPages(int pages) {
 }
 
 int PixelOf(const std::filesystem::path& path) {
-  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  TIFF* tif = converter::testing::OpenTiff(path, "r");
   if (tif == nullptr) return -1;
   uint16_t value = 0;
   const int read = TIFFReadScanline(tif, &value, 0, 0);

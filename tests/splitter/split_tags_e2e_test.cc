@@ -80,7 +80,7 @@ bool GpsRationalsAreDouble(TIFF* tif) {
 // Writes the EXIF and GPS directories of every page first, then the pages, each pointing at its
 // own: the pages need not be revisited.
 void WriteTaggedPages(const std::filesystem::path& path, int pages) {
-  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  TIFF* tif = converter::testing::OpenTiff(path, "w");
   ASSERT_NE(tif, nullptr);
   std::vector<uint64_t> exif(pages + 1), gps(pages + 1);
   for (int page = 1; page <= pages; ++page) {
@@ -144,7 +144,7 @@ void WriteTaggedPages(const std::filesystem::path& path, int pages) {
 
 PageTags ReadTags(const std::filesystem::path& path, int directory) {
   PageTags tags;
-  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  TIFF* tif = converter::testing::OpenTiff(path, "r");
   if (tif == nullptr || !TIFFSetDirectory(tif, static_cast<tdir_t>(directory))) {
     ADD_FAILURE() << "cannot read " << path << " directory " << directory;
     if (tif != nullptr) TIFFClose(tif);

@@ -24,7 +24,7 @@ struct Quiet {
 
 TIFF* OpenDirectory(const std::filesystem::path& path, int directory) {
   static Quiet quiet;
-  TIFF* tif = TIFFOpen(path.c_str(), "r");
+  TIFF* tif = converter::testing::OpenTiff(path, "r");
   if (tif != nullptr && !TIFFSetDirectory(tif, static_cast<tdir_t>(directory))) {
     TIFFClose(tif);
     return nullptr;
