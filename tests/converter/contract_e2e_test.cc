@@ -64,11 +64,6 @@ TEST(ContractTest, OutputNameIsTheNameUpToTheFirstDot) {
                {"page.TIF", "page.jpg"},
                {longest + ".tif", longest + ".jpg"}};
   for (const auto& c : cases) {
-#ifdef _WIN32
-    if (c.input.size() > 200)
-      GTEST_SKIP() << "the converter opens its input by its narrow name, which Windows cuts at "
-                      "MAX_PATH (260) characters: a known gap of the Windows build";
-#endif
     TempFolder folder;
     WriteSmallTiff(folder / c.input);
     const ProgramResult run = Convert(folder / c.input);

@@ -8,6 +8,7 @@
 
 #include "neighbour_file/platform_file.h"
 #include "split_error.h"
+#include "tiff_layout/open_file.h"
 
 namespace halcyra::splitter {
 
@@ -38,7 +39,7 @@ void InputFile::OpenTiff() {
   TIFFOpenOptions* options = messages_.NewOpenOptions();
   // "h": header only, every page is read by its own offset; "m": no mapping, so a file that
   // shrinks under us gives read errors, not a crash.
-  tif_ = TIFFOpenExt(path_.c_str(), "rhm", options);
+  tif_ = tiff_layout::OpenTiffFile(path_, "rhm", options);
   TIFFOpenOptionsFree(options);
   if (tif_ == nullptr) throw SplitError(messages_.Reason("not a TIFF file"));
 }

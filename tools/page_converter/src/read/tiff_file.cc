@@ -1,13 +1,15 @@
 #include "read/tiff_file.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "convert_error.h"
+#include "neighbour_file/platform_file.h"
+#include "tiff_layout/open_file.h"
 
 namespace halcyra::converter {
 
@@ -120,10 +122,11 @@ TiffFile TiffFile::OpenPath(const std::string& path) {
   auto state = std::make_unique<State>();
   TIFFOpenOptions* options = NewOptions(state.get());
   // No memory mapping: mapped pages would count against the memory the page may use.
-  TIFF* tif = TIFFOpenExt(path.c_str(), "rm", options);
+  TIFF* tif = tiff_layout::OpenTiffFile(path, "rm", options);
   TIFFOpenOptionsFree(options);
-  struct stat info {};
-  const uint64_t size = stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+  std::error_code error;
+  const std::uintmax_t bytes = std::filesystem::file_size(neighbour_file::PathOf(path), error);
+  const uint64_t size = error ? 0 : static_cast<uint64_t>(bytes);
   TiffFile file(std::move(state), tif, size);
   if (tif == nullptr) file.Fail("cannot read the first page's directory");
   return file;
