@@ -17,7 +17,9 @@ bld="$WORK/b-qtbase"
 mkdir -p "$bld"
 cd "$bld"
 # Debian's source package leaves out the tablet library's headers (their licence allows no
-# changes), so tablet events are off. Qt uses its bundled zlib, libpng, libjpeg, pcre2 and harfbuzz, so any prefix will do.
+# changes), so tablet events are off. Direct2D stays on: Qt 6.4 builds its DirectWrite font
+# database only with it, and the Windows platform plugin needs that. Qt uses its bundled zlib,
+# libpng, libjpeg, pcre2 and harfbuzz, so any prefix will do.
 export WIN_PREFIX=${WIN_PREFIX:-$WORK/empty-prefix}
 mkdir -p "$WIN_PREFIX"
 # A later rebuild (a new key) reuses the compiled objects when ccache is there.
@@ -30,7 +32,7 @@ if ! $NICE "$qtsrc/configure" -prefix "$QT_PREFIX" -release -static -xplatform w
   -no-opengl -no-dbus -no-icu -no-fontconfig -no-glib \
   -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-harfbuzz -qt-doubleconversion -qt-freetype \
   -no-feature-sql -no-feature-network -no-feature-printsupport -no-feature-concurrent \
-  -no-feature-xml -no-feature-vulkan -no-feature-direct2d -no-feature-tabletevent \
+  -no-feature-xml -no-feature-vulkan -no-feature-tabletevent \
   -- -DCMAKE_TOOLCHAIN_FILE="$here/toolchain-mingw64.cmake" -DWIN_PREFIX="$WIN_PREFIX" \
   -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DCMAKE_CROSSCOMPILING_EMULATOR= "${launcher[@]}" \
   >configure.log 2>&1; then

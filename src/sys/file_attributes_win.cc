@@ -1,4 +1,6 @@
 #include <windows.h>
+// windows.h names the A or W call so; here it is the program's own function.
+#undef GetFileAttributes
 
 #include "sys/file_attributes.h"
 #include "sys/win_path.h"

@@ -62,8 +62,10 @@ RuntimeError RuntimeError::FromErrno(int err, bool missing_is_path) {
       return with_detail(kPathFileAccessError, QStringLiteral("Read-only file system"));
     case ENOSPC:
       return RuntimeError(kDiskFull);
+#ifdef EDQUOT  // Windows has no quota error of its own
     case EDQUOT:
       return with_detail(kDiskFull, system_text);
+#endif
     case ENOMEM:
       return RuntimeError(kOutOfMemory);
     default:
