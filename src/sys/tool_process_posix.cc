@@ -11,16 +11,6 @@ void PrepareOwnGroup(QProcess& process) {
 
 void JoinOwnGroup(QProcess& /*process*/) {}
 
-bool StartToolProcess(QProcess& process, const QString& program, const QStringList& arguments,
-                      const QString& folder) {
-  process.setProgram(program);
-  process.setArguments(arguments);
-  if (!folder.isEmpty()) process.setWorkingDirectory(folder);
-  PrepareOwnGroup(process);
-  process.start();
-  return process.waitForStarted(-1);
-}
-
 void KillProcessGroup(QProcess& process) {
   if (process.state() == QProcess::NotRunning) return;
   const qint64 pid = process.processId();

@@ -50,18 +50,6 @@ void JoinOwnGroup(QProcess& process) {
   ::ResumeThread(info->hThread);
 }
 
-bool StartToolProcess(QProcess& process, const QString& program, const QStringList& arguments,
-                      const QString& folder) {
-  process.setProgram(program);
-  process.setArguments(arguments);
-  if (!folder.isEmpty()) process.setWorkingDirectory(folder);
-  PrepareOwnGroup(process);
-  process.start();
-  if (!process.waitForStarted(-1)) return false;
-  JoinOwnGroup(process);
-  return true;
-}
-
 void KillProcessGroup(QProcess& process) {
   if (process.state() == QProcess::NotRunning) return;
   if (HANDLE job = JobOf(process)) ::TerminateJobObject(job, kKilledExitCode);
