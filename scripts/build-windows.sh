@@ -11,8 +11,9 @@
 #    test images (tests/windows/compare_tools.sh).
 # 4. Builds the tools' own test programs for Windows (GoogleTest from Debian's sources) and runs
 #    them with ctest under wine.
-# 5. Builds the program, halcyra.exe, with the static Qt, checks that it starts and converts
-#    under wine, and makes dist/halcyra-VERSION-windows-x64.zip and dist/halcyra-VERSION-setup.exe
+# 5. Builds the program, halcyra.exe, with the static Qt, runs the tests of its platform services
+#    (tests/platform) under wine, checks that it starts and converts under wine, and makes
+#    dist/halcyra-VERSION-windows-x64.zip and dist/halcyra-VERSION-setup.exe
 #    (scripts/windows/package.sh), which it installs and removes again under wine.
 # --tools: steps 1 to 4 without Qt (what CI runs); --deps-only: steps 1 and 2.
 set -euo pipefail
@@ -178,6 +179,19 @@ cmake -S "$root" -B "$program" -G Ninja --toolchain "$qt/lib/cmake/Qt6/qt.toolch
   -DQT_CHAINLOAD_TOOLCHAIN_FILE="$here/toolchain-mingw64.cmake" -DWIN_PREFIX="$deps" \
   -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$program" -j"$jobs" --target halcyra >/dev/null
+took
+
+step "the platform services' tests for Windows, under wine"
+cmake -S "$root" -B "$program" -DBUILD_TESTING=ON >/dev/null
+cmake --build "$program" -j"$jobs" --target platform_tests platform_child >/dev/null
+log="$program/Testing/wine-tests.log"
+mkdir -p "$(dirname "$log")"
+if ! (cd "$program" && WINEDEBUG=-all ctest -L platform --output-on-failure >"$log" 2>&1); then
+  grep -E '^ *[0-9]+/[0-9]+ Test .*(Failed|Timeout|Not Run|Exception)' "$log" || true
+  echo "the platform services' tests failed under wine: $log" >&2
+  exit 1
+fi
+echo "   $(grep -E 'tests passed' "$log")"
 took
 
 step "halcyra.exe under wine: converts a 3-page TIFF, shows its window"

@@ -155,7 +155,8 @@ bool MoveIfFree(const QString& source, const QString& target) {
   const int err = RenameWithoutReplacing(native_source.constData(), native_target.constData());
   if (err == 0) return true;
   if (err == EEXIST) return false;
-  if (err != EXDEV) throw RuntimeError::FromErrno(err, true);
+  // A missing file names no side: the source's own absence, else the target's folder.
+  if (err != EXDEV) throw RuntimeError::FromErrno(err, PathLeadsSomewhere(source));
   // Across file systems: a copy beside the target, put there the same way.
   UniqueFd in(::open(native_source.constData(), O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) throw RuntimeError::FromErrno(errno);

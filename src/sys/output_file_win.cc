@@ -89,7 +89,8 @@ bool MoveIfFree(const QString& source, const QString& target) {
   const int err = RenameWithoutReplacing(source, target);
   if (err == 0) return true;
   if (err == EEXIST) return false;
-  if (err != EXDEV) throw RuntimeError::FromErrno(err, true);
+  // A missing file names no side: the source's own absence, else the target's folder.
+  if (err != EXDEV) throw RuntimeError::FromErrno(err, PathLeadsSomewhere(source));
   // Across volumes: a copy beside the target, put there the same way.
   CrtFile in(OpenSource(source));
   if (PathLeadsSomewhere(target)) return false;  // saves the copy

@@ -1,0 +1,232 @@
+// The file services the job relies on, checked by the bytes they leave on disk: what a move may
+// not replace keeps its bytes, and a failure leaves no partial or temporary file behind.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <algorithm>
+
+#include "sys/file_attributes.h"
+#include "sys/file_calls.h"
+#include "sys/file_identity.h"
+#include "sys/file_listing.h"
+#include "sys/input_file.h"
+#include "sys/job_folder.h"
+#include "sys/output_file.h"
+#include "sys/runtime_error.h"
+
+namespace halcyra {
+namespace {
+
+const QString kUnicodeName = QStringLiteral("Ünïcödé 日本.tif");
+
+class PlatformFiles : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+  QString At(const QString& name) const { return dir_.filePath(name); }
+
+  void Write(const QString& name, const QByteArray& bytes) const {
+    QFile file(At(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+  }
+
+  QByteArray Read(const QString& name) const {
+    QFile file(At(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+  }
+
+  // Everything in the folder, sorted, hidden entries included.
+  QStringList Entries(const QString& name = {}) const {
+    QStringList entries =
+        QDir(name.isEmpty() ? dir_.path() : At(name))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    entries.sort();
+    return entries;
+  }
+
+  QTemporaryDir dir_{QDir::tempPath() + QStringLiteral("/platform files XXXXXX")};
+};
+
+TEST_F(PlatformFiles, MovesReplaceOnlyWhenAskedAndMoveEveryByte) {
+  const QString target = QStringLiteral("Ünïcödé 日本.jpg");
+  Write(QStringLiteral("page.jpg"), "new page");
+  Write(target, "the user's own file");
+
+  EXPECT_FALSE(MoveIfFree(At(QStringLiteral("page.jpg")), At(target)));
+  EXPECT_EQ(Read(target), "the user's own file");
+  EXPECT_EQ(Read(QStringLiteral("page.jpg")), "new page");
+
+  MoveReplacing(At(QStringLiteral("page.jpg")), At(target));
+  EXPECT_EQ(Read(target), "new page");
+
+  Write(QStringLiteral("second.jpg"), "second page");
+  EXPECT_TRUE(MoveIfFree(At(QStringLiteral("second.jpg")), At(QStringLiteral("free.jpg"))));
+  EXPECT_EQ(Read(QStringLiteral("free.jpg")), "second page");
+
+  ReplaceFileAtomically(At(QStringLiteral("free.jpg")), At(target));
+  EXPECT_EQ(Read(target), "second page");
+  EXPECT_EQ(Entries(), (QStringList{QStringLiteral("free.jpg"), target}));
+}
+
+TEST_F(PlatformFiles, AFailedMoveOrCopyNamesItsCauseAndChangesNothing) {
+  Write(QStringLiteral("page.jpg"), "new page");
+  Write(QStringLiteral("kept.jpg"), "the user's own file");
+  const QString missing = At(QStringLiteral("gone.jpg"));
+  const QString no_folder = At(QStringLiteral("no folder/page.jpg"));
+  const struct {
+    const char* what;
+    std::function<void()> call;
+    int number;
+  } cases[] = {
+      {"replacing move of a missing file",
+       [&] { MoveReplacing(missing, At(QStringLiteral("kept.jpg"))); }, 53},
+      {"free move of a missing file", [&] { MoveIfFree(missing, At(QStringLiteral("x.jpg"))); },
+       53},
+      {"copy of a missing file",
+       [&] { ReplaceFileAtomically(missing, At(QStringLiteral("kept.jpg"))); }, 53},
+      {"copy into a missing folder",
+       [&] { ReplaceFileAtomically(At(QStringLiteral("page.jpg")), no_folder); }, 76},
+      {"replacing move into a missing folder",
+       [&] { MoveReplacing(At(QStringLiteral("page.jpg")), no_folder); }, 76},
+      {"free move into a missing folder",
+       [&] { MoveIfFree(At(QStringLiteral("page.jpg")), no_folder); }, 76},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      c.call();
+      ADD_FAILURE() << "no error raised";
+    } catch (const RuntimeError& error) {
+      EXPECT_EQ(error.number(), c.number) << error.description().toStdString();
+    }
+    EXPECT_EQ(Read(QStringLiteral("kept.jpg")), "the user's own file");
+    EXPECT_EQ(Read(QStringLiteral("page.jpg")), "new page");
+    EXPECT_EQ(Entries(), (QStringList{QStringLiteral("kept.jpg"), QStringLiteral("page.jpg")}));
+  }
+}
+
+TEST_F(PlatformFiles, IdentityFollowsTheFileNotItsName) {
+  Write(kUnicodeName, "page");
+  Write(QStringLiteral("other.tif"), "page");
+  LinkOrCopy(At(kUnicodeName), At(QStringLiteral("staged.tif")));
+  EXPECT_EQ(Read(QStringLiteral("staged.tif")), "page");
+  Write(QStringLiteral("old.tif"), "an older page");
+  LinkOrCopy(At(kUnicodeName), At(QStringLiteral("old.tif")));
+  EXPECT_EQ(Read(QStringLiteral("old.tif")), "page");
+
+  const auto own = IdentityOf(At(kUnicodeName));
+  ASSERT_TRUE(own.has_value());
+  EXPECT_EQ(IdentityOf(dir_.path() + QStringLiteral("/./") + kUnicodeName), own);
+  EXPECT_EQ(IdentityOf(QDir::toNativeSeparators(At(kUnicodeName))), own);
+  EXPECT_NE(IdentityOf(At(QStringLiteral("other.tif"))), own);
+  EXPECT_EQ(EntryIdentityOf(At(kUnicodeName)), own);
+  EXPECT_EQ(IdentityOf(At(QStringLiteral("gone.tif"))), std::nullopt);
+}
+
+TEST_F(PlatformFiles, StagedInputsKeepTheirBytesAndShowAChange) {
+  Write(kUnicodeName, "three pages");
+  const QString staged = At(QStringLiteral("job/input.tif"));
+  ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("job")));
+  const FileVersion version = StageInput(At(kUnicodeName), staged);
+  EXPECT_EQ(Read(QStringLiteral("job/input.tif")), "three pages");
+  EXPECT_EQ(version.size, 11);
+  ASSERT_TRUE(VersionOf(At(kUnicodeName)).has_value());
+  EXPECT_TRUE(VersionOf(At(kUnicodeName))->SameButChangeTime(version));
+
+  // The user saves the file again while it waits in the list.
+  QFile file(At(kUnicodeName));
+  ASSERT_TRUE(file.open(QIODevice::Append));
+  file.write(" and a fourth");
+  file.close();
+  EXPECT_NE(VersionOf(At(kUnicodeName)), version);
+
+  // A folder or a missing file is refused, and nothing is left where it was to go.
+  EXPECT_TRUE(RefusedAsInput(At(QStringLiteral("job"))));
+  EXPECT_FALSE(RefusedAsInput(At(kUnicodeName)));
+  EXPECT_FALSE(RefusedAsInput(At(QStringLiteral("gone.tif"))));
+  EXPECT_EQ(VersionOf(At(QStringLiteral("gone.tif"))), std::nullopt);
+  for (const QString& source : {At(QStringLiteral("job")), At(QStringLiteral("gone.tif"))}) {
+    SCOPED_TRACE(source.toStdString());
+    EXPECT_THROW(StageInput(source, At(QStringLiteral("job/second.tif"))), RuntimeError);
+    EXPECT_EQ(Entries(QStringLiteral("job")), QStringList{QStringLiteral("input.tif")});
+  }
+}
+
+TEST_F(PlatformFiles, ListingsGiveNamesAsTheFolderSpellsThem) {
+  for (const QString& name : {QStringLiteral("Scan.TIF"), kUnicodeName, QStringLiteral("scan.tiff"),
+                              QStringLiteral("notes.txt")}) {
+    Write(name, "x");
+  }
+  ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("sub.tif")));
+
+  QStringList names = ListMatchingNames(dir_.path(), QStringLiteral("*.tif"));
+  names.sort();
+  EXPECT_EQ(names,
+            (QStringList{QStringLiteral("Scan.TIF"), QStringLiteral("scan.tiff"), kUnicodeName}));
+  EXPECT_EQ(ListSubFolderNames(dir_.path()), QStringList{QStringLiteral("sub.tif")});
+  EXPECT_TRUE(FolderListsName(dir_.path(), QStringLiteral("Scan.TIF")));
+  EXPECT_FALSE(FolderListsName(dir_.path(), QStringLiteral("SCAN.TIF")));
+  EXPECT_TRUE(FolderListsName(dir_.path(), kUnicodeName));
+  EXPECT_THROW(ListMatchingNames(At(QStringLiteral("gone")), QStringLiteral("*.tif")),
+               RuntimeError);
+
+  const auto folder = GetFileAttributes(At(QStringLiteral("sub.tif")));
+  const auto file = GetFileAttributes(At(kUnicodeName));
+  ASSERT_TRUE(folder.has_value() && file.has_value());
+  EXPECT_TRUE(*folder & kDirectory);
+  EXPECT_FALSE(*file & (kDirectory | kReparsePoint | kReadOnly));
+  EXPECT_EQ(GetFileAttributes(At(QStringLiteral("gone"))), std::nullopt);
+}
+
+TEST_F(PlatformFiles, FileCallsRefuseWhatWouldLoseAFile) {
+  EXPECT_TRUE(MakePrivateFolder(At(QStringLiteral("work"))));
+  EXPECT_FALSE(MakePrivateFolder(At(QStringLiteral("work"))));
+  const QString page = At(QStringLiteral("work/page.jpg"));
+  WriteWholeFile("first", page, true);
+  EXPECT_THROW(WriteWholeFile("second", page, true), RuntimeError);
+  EXPECT_EQ(Read(QStringLiteral("work/page.jpg")), "first");
+  WriteWholeFile("third", page, false);
+  EXPECT_EQ(Read(QStringLiteral("work/page.jpg")), "third");
+  EXPECT_TRUE(IsRegularEntry(page));
+  EXPECT_FALSE(IsRegularEntry(At(QStringLiteral("work"))));
+
+  RemoveEmptyFolder(At(QStringLiteral("work")));
+  EXPECT_EQ(Entries(QStringLiteral("work")), QStringList{QStringLiteral("page.jpg")});
+  RemoveFileIfThere(At(QStringLiteral("work/gone.jpg")));
+  RemoveFileIfThere(page);
+  RemoveEmptyFolder(At(QStringLiteral("work")));
+  EXPECT_EQ(Entries(), QStringList());
+}
+
+TEST_F(PlatformFiles, OnlyJobFoldersNoJobHoldsAreCleanedUp) {
+  const auto make_folder = [&](const QString& name, const QByteArray& lock) {
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(name));
+    Write(name + QLatin1Char('/') + QLatin1String(kJobLockName), lock);
+    Write(name + QStringLiteral("/page-1.tif"), "page");
+  };
+  make_folder(QLatin1String(kJobFolderPrefix) + QStringLiteral("Ab12cd"), kJobLockMark);
+  make_folder(QLatin1String(kJobFolderPrefix) + QStringLiteral("notes1"), "the user's notes");
+  make_folder(QLatin1String(kJobFolderPrefix) + QStringLiteral("longer1"), kJobLockMark);
+  QString running;
+  {
+    JobFolder job(dir_.path());
+    running = job.path();
+    EXPECT_EQ(QFileInfo(running).dir(), QDir(dir_.path()));
+    Write(QFileInfo(running).fileName() + QStringLiteral("/page-1.tif"), "page");
+    RemoveStaleJobFolders(dir_.path());
+    EXPECT_TRUE(QFileInfo::exists(running + QStringLiteral("/page-1.tif")));
+    QStringList left = {QFileInfo(running).fileName(),
+                        QLatin1String(kJobFolderPrefix) + QStringLiteral("longer1"),
+                        QLatin1String(kJobFolderPrefix) + QStringLiteral("notes1")};
+    left.sort();
+    EXPECT_EQ(Entries(), left);
+  }
+  EXPECT_FALSE(QFileInfo::exists(running));
+}
+
+}  // namespace
+}  // namespace halcyra
