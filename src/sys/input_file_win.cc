@@ -108,8 +108,11 @@ FileVersion StageInput(const QString& source, const QString& target) {
   // A second name of the file that was opened: the name may lead elsewhere by now, which the
   // link would then not be.
   if (::CreateHardLinkW(wide_target.c_str(), WidePath(source).c_str(), nullptr)) {
+    // A link lies on its file's volume, so the file index alone tells the file; the volume
+    // serial is the drive letter's, and one volume seen through two letters (a share mapped
+    // twice, wine's drives) gives two.
     const std::optional<FileVersion> linked = VersionOf(target);
-    if (linked && linked->device == opened->device && linked->inode == opened->inode) {
+    if (linked && linked->inode == opened->inode) {
       // The new name changed the file's change time.
       return VersionOfHandle(in.get()).value_or(*opened);
     }
