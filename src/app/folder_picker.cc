@@ -1,5 +1,6 @@
 #include "app/folder_picker.h"
 
+#include <QDir>
 #include <QFileDialog>
 
 #include "sys/path_helpers.h"
@@ -8,8 +9,9 @@ namespace halcyra {
 
 QString BrowseForFolder(QWidget* owner, const QString& title, const QString& initial_folder) {
   const QString start = IsFolder(initial_folder).value_or(false) ? initial_folder : QString();
-  return QFileDialog::getExistingDirectory(
-      owner, title, start, QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+  // Qt's dialogs answer with "/"; the program's paths use the system's separator.
+  return QDir::toNativeSeparators(QFileDialog::getExistingDirectory(
+      owner, title, start, QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks));
 }
 
 }  // namespace halcyra

@@ -26,7 +26,9 @@ Form1::Form1(const Form1Services& services) {
   prompts_ = services.prompts != nullptr ? services.prompts : own_prompts_.get();
   shell_ = services.shell != nullptr ? services.shell : own_shell_.get();
   settings_ = services.settings != nullptr ? services.settings : own_settings_.get();
-  app_dir_ = services.app_dir.isEmpty() ? QCoreApplication::applicationDirPath() : services.app_dir;
+  app_dir_ = services.app_dir.isEmpty()
+                 ? QDir::toNativeSeparators(QCoreApplication::applicationDirPath())
+                 : services.app_dir;
   desktop_folder_ = services.desktop_folder;
 
   // Every setting is already written. A long action sees the request at its next step and
@@ -94,7 +96,8 @@ QString Form1::GetDesktopFolder() const {
                               ? QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)
                               : desktop_folder_;
   if (desktop.isEmpty()) throw RuntimeError(kInvalidProcedureCall);
-  return WithSeparator(desktop);
+  // Qt's standard paths use "/"; the program's paths use the system's separator.
+  return WithSeparator(QDir::toNativeSeparators(desktop));
 }
 
 QString Form1::DefaultOutputFolder() const {
@@ -102,8 +105,10 @@ QString Form1::DefaultOutputFolder() const {
   if (QFileInfo(desktop).isDir()) return desktop;
   // Many systems make no desktop folder; a first conversion into it would fail.
   const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-  if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) return WithSeparator(pictures);
-  return WithSeparator(QDir::homePath());
+  if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) {
+    return WithSeparator(QDir::toNativeSeparators(pictures));
+  }
+  return WithSeparator(QDir::toNativeSeparators(QDir::homePath()));
 }
 
 // The restore raises the click and change events only for a real change, as a user's change

@@ -102,8 +102,9 @@ QString QtPrompts::InputBox(const QString& prompt, const QString& title,
 }
 
 QString QtPrompts::OpenFiles(const OpenFileDialogSetup& setup) {
-  const QStringList paths =
-      QFileDialog::getOpenFileNames(owner_, setup.title, QString(), setup.filter);
+  QStringList paths = QFileDialog::getOpenFileNames(owner_, setup.title, QString(), setup.filter);
+  // Qt's dialogs answer with "/"; the program's paths use the system's separator.
+  for (QString& path : paths) path = QDir::toNativeSeparators(path);
   return JoinDialogSelection(paths);
 }
 
