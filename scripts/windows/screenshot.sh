@@ -16,6 +16,9 @@ trap 'kill $app 2>/dev/null; WINEPREFIX=$work/wine wineserver -k 2>/dev/null; ki
 export DISPLAY=$display WINEPREFIX=$work/wine WINEDEBUG=-all
 for _ in $(seq 50); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
 wineboot -i >/dev/null 2>&1
+# The window asks for Arial, which Windows has and wine has not; Liberation Sans has its metrics.
+wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /t REG_SZ \
+  /d 'Liberation Sans' /f >/dev/null 2>&1
 
 mkdir -p "$work/Scans"
 for name in "invoice 2024-03.tif" "fax from Zürich.tif" "plans (3 pages).tif"; do

@@ -41,7 +41,7 @@ convert() {
     fail "$form path: exit status $status: $(tr -d '\r' <"$work/said.txt")"
     return
   fi
-  mapfile -t jpegs < <(find "$out" -name '*.jpg' | sort)
+  mapfile -t jpegs < <(find "$out" -name '*.jpg' | LC_ALL=C sort)
   if [ ${#jpegs[@]} -ne 3 ]; then
     fail "$form path: ${#jpegs[@]} JPEGs instead of 3: ${jpegs[*]}"
     return
@@ -50,8 +50,12 @@ convert() {
   for jpeg in "${jpegs[@]}"; do
     case $(basename "$jpeg") in Ünïcödé\ 日本*) ;; *) fail "$form path: JPEG named $jpeg" ;; esac
     expected=$(tiffinfo -0 "$corpus/${pages[$i]}" 2>/dev/null |
-      sed -n 's/.*Image Width: \([0-9]*\) Image Length: \([0-9]*\).*/\1 \2/p' | head -1)
-    got=$(djpeg -pnm "$jpeg" | head -c 64 | tr '\n' ' ' | awk '{print $2, $3}')
+      sed -n 's/.*Image Width: \([0-9]*\) Image Length: \([0-9]*\).*/\1 \2/p')
+    # Decoded whole into a file: a JPEG that does not decode to its end is a failure too.
+    if ! djpeg -pnm "$jpeg" >"$work/page.pnm" 2>"$work/djpeg.txt" || [ -s "$work/djpeg.txt" ]; then
+      fail "$form path: $jpeg does not decode: $(cat "$work/djpeg.txt")"
+    fi
+    got=$(head -c 64 "$work/page.pnm" | tr '\n' ' ' | awk '{print $2, $3}')
     [ "$expected" = "$got" ] || fail "$form path: $jpeg is $got, page $((i + 1)) is $expected"
     i=$((i + 1))
   done
