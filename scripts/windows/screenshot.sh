@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the README's picture of the Windows program running under wine on a virtual X server,
-# with three inputs on its list: docs/windows.png. Also the proof that halcyra.exe starts and
-# shows its window there. Needs wine, xvfb, x11-utils, xdotool and imagemagick.
+# with three inputs on its list: docs/windows.png. Also the proof that halcyra.exe starts, shows
+# its window there and converts its list through it. Needs wine, xvfb, x11-utils, xdotool,
+# imagemagick and libjpeg-turbo-progs.
 #   scripts/windows/screenshot.sh [HALCYRA_EXE] [OUTPUT_PNG]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -37,3 +38,23 @@ sleep 2
 mkdir -p "$(dirname "$out")"
 import -window "$window" "$out"
 echo "wrote $out"
+
+# Then the list is converted through the window, beside the originals: the second save option,
+# then Start Converting (places as in the picture). Each JPEG must decode whole to its page.
+xdotool mousemove --window "$window" 100 447 click 1
+sleep 0.5
+xdotool mousemove --window "$window" 268 488 click 1
+expected=(fax\ from\ Zürich.jpg invoice\ 2024-03.jpg plans\ \(3\ pages\).jpg)
+for _ in $(seq 600); do
+  [ "$(find "$work/Scans" -name '*.jpg' | wc -l)" -ge ${#expected[@]} ] && break
+  sleep 0.2
+done
+for name in "${expected[@]}"; do
+  size=$(djpeg -pnm "$work/Scans/$name" 2>/dev/null | head -c 20 | tr '\n' ' ' | awk '{print $2, $3}' ||
+    true)
+  if [ "$size" != "157 151" ]; then
+    echo "the window's conversion gave no whole $name: $(ls "$work/Scans")" >&2
+    exit 1
+  fi
+done
+echo "converted ${#expected[@]} files through the window"

@@ -119,7 +119,7 @@ int RunHeadlessConversion(const CommandLine& line) {
                         AppendRows(*form.ListView1, tiffs, QStringList(tiffs.size(), sub_folder));
                       })
                       .left_out;
-    } else if (!FileExists(path)) {
+    } else if (!PathLeadsSomewhere(path)) {
       Print(stderr, QStringLiteral("%1: failed: no such file or folder\n").arg(NameOf(path)));
       ++failed;
     } else if (RefusedAsInput(path)) {

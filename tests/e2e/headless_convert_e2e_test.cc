@@ -168,6 +168,23 @@ TEST_F(HeadlessConvertTest, KeepFoldersRebuildsTheTreeBelowEachFolderGiven) {
       (QSet<QString>{"scan.jpg", "scan (2).jpg", "scan (3).jpg", "scan (4).jpg", "scan_p2.jpg"}));
 }
 
+// Paths given are taken as the file system answers them: a name holding a wildcard character
+// is a file like any other, and a path that leads nowhere is named and fails alone.
+TEST_F(HeadlessConvertTest, PathsGivenAreFilesOfThatExactName) {
+  Tiff(QStringLiteral("scan?.tif"), 2);
+  Tiff(QStringLiteral("scan*.tif"));
+  const Outcome run =
+      Convert({QStringLiteral("--output"), QStringLiteral("out"), QStringLiteral("scan?.tif"),
+               QStringLiteral("scan*.tif"), QStringLiteral("gone.tif")});
+  EXPECT_EQ(run.status, 1) << S(run);
+  EXPECT_TRUE(run.out.contains(QStringLiteral("scan?.tif: 2 pages\n"))) << S(run);
+  EXPECT_TRUE(run.out.contains(QStringLiteral("scan*.tif: 1 page\n"))) << S(run);
+  EXPECT_TRUE(run.err.contains(QStringLiteral("gone.tif: failed: no such file or folder\n")))
+      << S(run);
+  EXPECT_EQ(FilesBelow(tree.File(QStringLiteral("out"))),
+            (QSet<QString>{"scan?.jpg", "scan?_p2.jpg", "scan*.jpg"}));
+}
+
 // A sub-folder that cannot be made (a file holds its name) fails that input only, by name; its
 // pages never land under another input's name.
 TEST_F(HeadlessConvertTest, SubFolderThatCannotBeMadeFailsOnlyItsInput) {
