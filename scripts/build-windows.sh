@@ -42,8 +42,10 @@ took() { echo "   took $(($(date +%s) - step_start)) s"; }
 step "packages"
 packages=(mingw-w64 wine nasm nsis cmake ninja-build pkg-config dpkg-dev qt6-base-dev-tools
   qt6-base-dev zip file googletest)
-# For the checks of the program: the test pages and their JPEGs, and its window on Xvfb.
-[ $mode = all ] && packages+=(libtiff-tools libjpeg-turbo-progs xvfb x11-utils xdotool imagemagick)
+# For the checks of the program: the test pages and their JPEGs, and its window on Xvfb (in
+# Liberation Sans where Windows has Arial).
+[ $mode = all ] && packages+=(libtiff-tools libjpeg-turbo-progs xvfb x11-utils xdotool imagemagick
+  fonts-liberation)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
