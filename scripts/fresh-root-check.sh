@@ -3,10 +3,19 @@
 # installs everything the tests use. Run by hand (not by CI); needs root and the Debian mirror.
 #   sudo scripts/fresh-root-check.sh [NAME=VALUE ...]
 # NAME=VALUE pairs are passed to test.sh, e.g. HALCYRA_SKIP_SANITIZERS=1 HALCYRA_SKIP_FUZZ=1.
+# FRESH_ROOT_SCRIPT=scripts/build-windows.sh runs the Windows build there instead, to prove that it
+# installs all it needs; this machine's cache of the Windows dependencies and Qt
+# (/var/cache/halcyra-windows) is lent to the root when there is one, unless
+# FRESH_ROOT_WINDOWS_CACHE=0, so that only a first build from nothing takes its hour.
 # The root is built in $FRESH_ROOT_DIR (default: a new folder under /var/tmp) and removed at the
 # end unless FRESH_ROOT_KEEP=1. The repository is cloned at the checkout's current HEAD:
 # uncommitted changes are not part of the check.
 set -euo pipefail
+script=${FRESH_ROOT_SCRIPT:-scripts/test.sh}
+case $script in
+  scripts/test.sh | scripts/build-windows.sh) ;;
+  *) echo "fresh-root-check: FRESH_ROOT_SCRIPT is scripts/test.sh or scripts/build-windows.sh" >&2; exit 2 ;;
+esac
 repo=$(cd "$(dirname "$0")/.." && pwd)
 [ "$(id -u)" -eq 0 ] || { echo "fresh-root-check: needs root (chroot, mount)" >&2; exit 2; }
 for pair in "$@"; do
@@ -103,16 +112,23 @@ mkdir -p "$root/dev" && mount --bind /dev "$root/dev" && mounted+=("$root/dev")
 mount_in devpts devpts /dev/pts newinstance,ptmxmode=0666
 mount_in tmpfs tmpfs /dev/shm mode=1777
 
+windows_cache=/var/cache/halcyra-windows
+if [ "$script" = scripts/build-windows.sh ] && [ "${FRESH_ROOT_WINDOWS_CACHE:-1}" = 1 ] &&
+  [ -d "$windows_cache" ]; then
+  mkdir -p "$root$windows_cache" && mount --bind "$windows_cache" "$root$windows_cache" &&
+    mounted+=("$root$windows_cache")
+fi
+
 git clone -q --no-checkout "$repo" "$root/root/halcyra"
 git -C "$root/root/halcyra" checkout -q --detach "$head"
 
 set +e
 env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root CI=true \
   LANG=C.UTF-8 TERM=dumb "$@" \
-  chroot "$root" /bin/bash -c 'cd /root/halcyra && bash scripts/test.sh' </dev/null
+  chroot "$root" /bin/bash -c "cd /root/halcyra && bash $script" </dev/null
 result=$?
 set -e
 elapsed=$(($(date +%s) - start))
 printf 'fresh-root-check: %dm%02ds, ' $((elapsed / 60)) $((elapsed % 60))
-if [ $result -eq 0 ]; then echo "scripts/test.sh passed in a fresh root"; else echo "scripts/test.sh FAILED (exit $result) in a fresh root"; fi
+if [ $result -eq 0 ]; then echo "$script passed in a fresh root"; else echo "$script FAILED (exit $result) in a fresh root"; fi
 exit $result
