@@ -40,8 +40,9 @@ step() {
 took() { echo "   took $(($(date +%s) - step_start)) s"; }
 
 step "packages"
+# scribus-data: the CMYK press profile the page converter carries, on Windows too.
 packages=(mingw-w64 wine nasm nsis cmake ninja-build pkg-config dpkg-dev qt6-base-dev-tools
-  qt6-base-dev zip file googletest)
+  qt6-base-dev zip file googletest scribus-data)
 # For the checks of the program: the test pages and their JPEGs, and its window on Xvfb (in
 # Liberation Sans where Windows has Arial).
 [ $mode = all ] && packages+=(libtiff-tools libjpeg-turbo-progs xvfb x11-utils xdotool imagemagick
