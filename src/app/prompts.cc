@@ -102,10 +102,10 @@ QString QtPrompts::InputBox(const QString& prompt, const QString& title,
 }
 
 QString QtPrompts::OpenFiles(const OpenFileDialogSetup& setup) {
-  QStringList paths = QFileDialog::getOpenFileNames(owner_, setup.title, QString(), setup.filter);
-  // Qt's dialogs answer with "/"; the program's paths use the system's separator.
-  for (QString& path : paths) path = QDir::toNativeSeparators(path);
-  return JoinDialogSelection(paths);
+  const QStringList paths =
+      QFileDialog::getOpenFileNames(owner_, setup.title, QString(), setup.filter);
+  // Qt's paths use "/"; the program's use the system's separator.
+  return QDir::toNativeSeparators(JoinDialogSelection(paths));
 }
 
 QString QtPrompts::BrowseForFolder(const QString& title, const QString& initial_folder) {
