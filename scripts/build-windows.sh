@@ -38,6 +38,19 @@ step() {
   echo "== $*"
 }
 took() { echo "   took $(($(date +%s) - step_start)) s"; }
+# wine_ctest BUILD_DIR WHAT CTEST_ARGS...: runs those tests of BUILD_DIR under wine, with their
+# log in BUILD_DIR/Testing/wine-tests.log; names the failed ones and stops on a failure.
+wine_ctest() {
+  local dir=$1 what=$2 log=$1/Testing/wine-tests.log
+  shift 2
+  mkdir -p "$(dirname "$log")"
+  if ! (cd "$dir" && WINEDEBUG=-all ctest "$@" --output-on-failure >"$log" 2>&1); then
+    grep -E '^ *[0-9]+/[0-9]+ Test .*(Failed|Timeout|Not Run|Exception)' "$log" || true
+    echo "$what failed under wine: $log" >&2
+    exit 1
+  fi
+  echo "   $(grep -E 'tests passed' "$log"), $(grep -c '\*\*\*Skipped' "$log") skipped"
+}
 
 step "packages"
 # scribus-data: the CMYK press profile the page converter carries, on Windows too.
@@ -160,18 +173,11 @@ took
 step "the tools' tests for Windows, under wine"
 cmake -S "$root" -B "$build" -DBUILD_TESTING=ON >/dev/null
 cmake --build "$build" -j"$jobs" >/dev/null
-log="$build/Testing/wine-tests.log"
-mkdir -p "$(dirname "$log")"
 # Left out here: the two stress cases (20,000 page files; a chain of 1,048,577 directories) cost
 # wine five minutes and more each, for its cost per file call, where Linux takes seconds; the
 # Linux suite runs them, and `ctest` in build-windows runs them under wine when asked.
 stress='^(SplitManyPages\.TwentyThousandPages|SplitLimits\.MoreDirectoriesThanLibtiff)'
-if ! (cd "$build" && WINEDEBUG=-all ctest -j"$jobs" -E "$stress" --output-on-failure >"$log" 2>&1); then
-  grep -E '^ *[0-9]+/[0-9]+ Test .*(Failed|Timeout|Not Run|Exception)' "$log" || true
-  echo "the tools' tests failed under wine: $log" >&2
-  exit 1
-fi
-echo "   $(grep -E 'tests passed' "$log"), $(grep -c '\*\*\*Skipped' "$log") skipped"
+wine_ctest "$build" "the tools' tests" -j"$jobs" -E "$stress"
 took
 [ $mode = tools ] && exit 0
 
@@ -187,14 +193,7 @@ took
 step "the platform services' tests for Windows, under wine"
 cmake -S "$root" -B "$program" -DBUILD_TESTING=ON >/dev/null
 cmake --build "$program" -j"$jobs" --target platform_tests platform_child >/dev/null
-log="$program/Testing/wine-tests.log"
-mkdir -p "$(dirname "$log")"
-if ! (cd "$program" && WINEDEBUG=-all ctest -L platform --output-on-failure >"$log" 2>&1); then
-  grep -E '^ *[0-9]+/[0-9]+ Test .*(Failed|Timeout|Not Run|Exception)' "$log" || true
-  echo "the platform services' tests failed under wine: $log" >&2
-  exit 1
-fi
-echo "   $(grep -E 'tests passed' "$log")"
+wine_ctest "$program" "the platform services' tests" -L platform
 took
 
 step "halcyra.exe under wine: converts a 3-page TIFF, shows its window"

@@ -50,8 +50,11 @@ for _ in $(seq 600); do
   sleep 0.2
 done
 for name in "${expected[@]}"; do
-  size=$(djpeg -pnm "$work/Scans/$name" 2>/dev/null | head -c 20 | tr '\n' ' ' | awk '{print $2, $3}' ||
-    true)
+  size=
+  if djpeg -pnm "$work/Scans/$name" >"$work/page.pnm" 2>"$work/djpeg.txt" &&
+    [ ! -s "$work/djpeg.txt" ]; then
+    size=$(head -c 20 "$work/page.pnm" | tr '\n' ' ' | awk '{print $2, $3}')
+  fi
   if [ "$size" != "157 151" ]; then
     echo "the window's conversion gave no whole $name: $(ls "$work/Scans")" >&2
     exit 1

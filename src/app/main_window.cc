@@ -91,13 +91,20 @@ void Form1::SetMousePointer(int value) {
   }
 }
 
+namespace {
+
+// A folder as the program's paths hold it: the system's separator (Qt's standard paths use "/"),
+// one at the end.
+QString NativeFolder(const QString& path) { return WithSeparator(QDir::toNativeSeparators(path)); }
+
+}  // namespace
+
 QString Form1::GetDesktopFolder() const {
   const QString desktop = desktop_folder_.isEmpty()
                               ? QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)
                               : desktop_folder_;
   if (desktop.isEmpty()) throw RuntimeError(kInvalidProcedureCall);
-  // Qt's standard paths use "/"; the program's paths use the system's separator.
-  return WithSeparator(QDir::toNativeSeparators(desktop));
+  return NativeFolder(desktop);
 }
 
 QString Form1::DefaultOutputFolder() const {
@@ -105,10 +112,8 @@ QString Form1::DefaultOutputFolder() const {
   if (QFileInfo(desktop).isDir()) return desktop;
   // Many systems make no desktop folder; a first conversion into it would fail.
   const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-  if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) {
-    return WithSeparator(QDir::toNativeSeparators(pictures));
-  }
-  return WithSeparator(QDir::toNativeSeparators(QDir::homePath()));
+  if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) return NativeFolder(pictures);
+  return NativeFolder(QDir::homePath());
 }
 
 // The restore raises the click and change events only for a real change, as a user's change
