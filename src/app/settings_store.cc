@@ -23,8 +23,10 @@ SettingsStore::SettingsStore()
     : settings_(QSettings::NativeFormat, QSettings::UserScope, product::kSettingsOrganization,
                 product::kSettingsSection) {}
 
+// A file of its own on every platform (the native format is the registry on Windows, where a
+// file name is no key and every write would be dropped).
 SettingsStore::SettingsStore(const QString& file_name)
-    : settings_(file_name, QSettings::NativeFormat) {}
+    : settings_(file_name, QSettings::IniFormat) {}
 
 QString SettingsStore::Read(const QString& key, const QString& default_value) const {
   settings_.sync();  // another running copy may have written since

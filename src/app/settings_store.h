@@ -11,7 +11,8 @@ class SettingsStore {
   // The store of the product in the user's configuration folder: the organization plays the
   // application name, the QSettings application the section.
   SettingsStore();
-  // A store in the given file; tests use this to stay away from the user's real settings.
+  // A store in the given file (an INI file on every platform); tests and the command line use
+  // this to stay away from the user's real settings.
   explicit SettingsStore(const QString& file_name);
 
   // The stored text, or `default_value` when the key was never written.

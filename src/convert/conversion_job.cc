@@ -151,7 +151,7 @@ void ConversionJob::PushButton2_Click() {
   warnings_.clear();
   claims_ = OutputClaims();
   output_base_.clear();
-  options_ = ReadJobOptions(f.settings());
+  options_ = given_options ? *given_options : ReadJobOptions(f.settings());
   holding_ = false;
   control_.time_limit = tool_time_limit;
 

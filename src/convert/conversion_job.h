@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "convert/job_input.h"
 #include "convert/job_options.h"
@@ -45,6 +46,9 @@ class ConversionJob : public QObject {
 
   // Where the tools' bytes come from (the embedded programs); tests plant others.
   ToolLoader load_tool;
+  // The options of every run when set (the command line's); otherwise each run reads the
+  // window's settings.
+  std::optional<JobOptions> given_options;
   // What became of an input, told as each one ends (not for one the job was stopped in).
   struct InputOutcome {
     QString input;

@@ -39,6 +39,7 @@ JobOptions ReadJobOptions(const SettingsStore& settings) {
   }
   options.existing = ExistingJpegOf(settings.Read(kExistingJpegKey, QString()).trimmed().toLower())
                          .value_or(ExistingJpeg::kReplace);
+  options.max_tool_runs = StoredToolRunCap(settings);
   return options;
 }
 

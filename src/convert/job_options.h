@@ -27,13 +27,15 @@ enum class ExistingJpeg {
 std::optional<ExistingJpeg> ExistingJpegOf(const QString& word);
 QString WordOf(ExistingJpeg choice);
 
-// The options of a run as the settings hold them; what is missing or unreadable counts as off
-// and "replace".
+// The options of a run. The window reads them from the settings (what is missing or unreadable
+// counts as off, "replace" and no cap); the command line builds them and hands them to the job.
 struct JobOptions {
   // With one output folder, an input found below a folder that was added goes to the same
   // sub-folder of the output folder.
   bool keep_sub_folders = false;
   ExistingJpeg existing = ExistingJpeg::kReplace;
+  // At most this many tool runs at once, and never more than one per core; 0: one per core.
+  int max_tool_runs = 0;
 };
 JobOptions ReadJobOptions(const SettingsStore& settings);
 void WriteJobOptions(SettingsStore& settings, const JobOptions& options);

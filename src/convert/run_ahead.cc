@@ -43,7 +43,7 @@ std::uint64_t NeededAt(int row, qsizetype page) {
 
 int ConversionJob::MaxRuns() const {
   const int cores = std::max(1, QThread::idealThreadCount());
-  const int cap = StoredToolRunCap(form_.settings());
+  const int cap = options_.max_tool_runs;
   return cap >= 1 ? std::min(cap, cores) : cores;
 }
 

@@ -72,14 +72,13 @@ QString Pages(int n) {
 int RunHeadlessConversion(const CommandLine& line) {
   TerminalLine progress(stderr);
   ConsolePrompts prompts(progress);
-  // The window's settings give the defaults; the run works on a copy of its own.
+  // The window's settings give the defaults and are only read: the window's controls write
+  // into a store of the run's own, and the options go to the job as they are.
   const SettingsStore user;
   QTemporaryDir home;
-  SettingsStore settings(home.filePath(QStringLiteral("settings.conf")));
-  const QString max_runs =
-      line.jobs ? QString::number(*line.jobs) : user.Read(kMaxToolRunsKey, QString());
-  if (!max_runs.isEmpty()) settings.Write(kMaxToolRunsKey, max_runs);
-  WriteJobOptions(settings, line.options);
+  SettingsStore settings(home.filePath(QStringLiteral("settings.ini")));
+  JobOptions options = line.options;
+  options.max_tool_runs = line.jobs ? *line.jobs : StoredToolRunCap(user);
 
   Form1 form({&prompts, nullptr, &settings, QString(), home.path()});
   WireForm1(form);
@@ -136,6 +135,7 @@ int RunHeadlessConversion(const CommandLine& line) {
   }
 
   ConversionJob& job = ConversionJob::Of(form);
+  job.given_options = options;
   job.input_finished = [&](const ConversionJob::InputOutcome& outcome) {
     progress.Clear();
     const QString name = NameOf(outcome.input);
