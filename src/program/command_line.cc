@@ -20,11 +20,6 @@ std::optional<int> NumberIn(const QString& text, int low, int high) {
   return value;
 }
 
-QString Absolute(const QString& path) {
-  return QDir::toNativeSeparators(
-      QDir::isAbsolutePath(path) ? path : QDir::cleanPath(QDir::current().absoluteFilePath(path)));
-}
-
 }  // namespace
 
 CommandLine ParseCommandLine(const QStringList& arguments) {
@@ -95,7 +90,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     result.text = QStringLiteral("halcyra " HALCYRA_VERSION "\n");
     return result;
   }
-  for (const QString& path : parser.positionalArguments()) result.paths.append(Absolute(path));
+  for (const QString& path : parser.positionalArguments()) result.paths.append(AbsolutePath(path));
   if (!parser.isSet(convert)) {
     for (const QCommandLineOption& option : {output, quality, jobs, keep_folders, existing}) {
       if (parser.isSet(option)) {
@@ -108,7 +103,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   if (result.paths.isEmpty()) return fail(QStringLiteral("--convert needs a file or folder."));
   if (parser.isSet(output)) {
     if (parser.value(output).isEmpty()) return fail(QStringLiteral("--output needs a folder."));
-    result.output = Absolute(parser.value(output));
+    result.output = AbsolutePath(parser.value(output));
   }
   if (parser.isSet(quality)) {
     result.quality = NumberIn(parser.value(quality), 1, 100);

@@ -13,7 +13,8 @@ inline constexpr char kJobLockName[] = ".lock";
 // that a folder is one this program made, not a user's folder of a similar name.
 inline constexpr char kJobLockMark[] = "halcyra job folder\n";
 
-// The private working folder of one conversion job: `temp`/halcyra-pages-XXXXXX, mode 0700,
+// The private working folder of one conversion job: `temp`/halcyra-pages-XXXXXX, mode 0700 (on
+// Windows owned by the user, with an access list for the user alone that inherits nothing),
 // locked (flock on its lock file, which carries a mark of this program; on Windows the lock
 // file held open without sharing) for as long as the object lives, so that no other job takes it
 // for a leftover. Removed with everything in it by Remove or the destructor.
@@ -39,7 +40,8 @@ class JobFolder {
 // Removes the job folders directly in `temp` that a job which ended without cleaning up left
 // behind. Only folders this program made are touched: the name is the prefix and mkdtemp's six
 // random letters, and the folder (of this user, not a link) holds a lock file of this user
-// carrying the mark every JobFolder writes. Of those, a folder whose lock a running job holds,
+// carrying the mark every JobFolder writes. A link inside a folder removed goes as a link: what
+// it leads to is never entered. Of those, a folder whose lock a running job holds,
 // in this process or another, stays. Never raises.
 void RemoveStaleJobFolders(const QString& temp);
 

@@ -4,14 +4,13 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "neighbour_file/win_text.h"
 #include "sys/job_folder.h"
 #include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
 #include "sys/win_path.h"
+#include "sys/win_security.h"
 
 namespace halcyra {
 namespace {
@@ -19,9 +18,33 @@ namespace {
 constexpr size_t kLockMarkSize = sizeof kJobLockMark - 1;
 constexpr int kRandomPartSize = 6;
 
+// Removes the folder and everything in it. A junction or symbolic link inside is removed as
+// the link it is, never entered: what it leads to (a user's folder, say) is not touched.
 void RemoveTree(const QString& path) {
-  std::error_code ignored;
-  std::filesystem::remove_all(FsPath(path), ignored);
+  WIN32_FIND_DATAW entry;
+  HANDLE find = ::FindFirstFileExW(WidePath(path + QStringLiteral("\\*")).c_str(), FindExInfoBasic,
+                                   &entry, FindExSearchNameMatch, nullptr, 0);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const QString name = PathFromWide(entry.cFileName);
+      if (name == QLatin1String(".") || name == QLatin1String("..")) continue;
+      const QString inside = path + QLatin1Char('\\') + name;
+      const std::wstring wide = WidePath(inside);
+      const DWORD attributes = entry.dwFileAttributes;
+      if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        ::SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+      }
+      if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        ::DeleteFileW(wide.c_str());
+      } else if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        ::RemoveDirectoryW(wide.c_str());  // the link alone
+      } else {
+        RemoveTree(inside);
+      }
+    } while (::FindNextFileW(find, &entry));
+    ::FindClose(find);
+  }
+  ::RemoveDirectoryW(WidePath(path).c_str());
 }
 
 QString RandomPart() {
@@ -64,7 +87,10 @@ void RemoveIfStale(const QString& temp, const QString& name, DWORD attributes) {
     return;
   }
   const QString folder = temp + QLatin1Char('\\') + name;
-  HANDLE lock = OpenLock(folder + QLatin1Char('\\') + QLatin1String(kJobLockName), OPEN_EXISTING);
+  const QString lock_path = folder + QLatin1Char('\\') + QLatin1String(kJobLockName);
+  // Another user's folder is never this user's leftover, whatever it holds.
+  if (!OwnedByUser(folder) || !OwnedByUser(lock_path)) return;
+  HANDLE lock = OpenLock(lock_path, OPEN_EXISTING);
   if (lock == INVALID_HANDLE_VALUE) return;  // held, or not made by this program
   const bool ours = HoldsOurMark(lock);
   ::CloseHandle(lock);  // an open file could not be removed
@@ -77,9 +103,11 @@ JobFolder::JobFolder(const QString& temp) {
   const QString base = QDir::toNativeSeparators(QDir::cleanPath(temp)) + QLatin1Char('\\') +
                        QLatin1String(kJobFolderPrefix);
   QString folder;
+  OwnerOnly owner_only;
   for (int attempt = 0;; ++attempt) {
     folder = base + RandomPart();
-    if (::CreateDirectoryW(WidePath(folder).c_str(), nullptr)) break;
+    // For the user alone from its first moment: nothing inherited from a TEMP others may use.
+    if (::CreateDirectoryW(WidePath(folder).c_str(), owner_only.get())) break;
     const DWORD error = ::GetLastError();
     if (error != ERROR_ALREADY_EXISTS || attempt == 100) {
       throw RuntimeError::FromErrno(neighbour_file::ErrnoOf(error), true);

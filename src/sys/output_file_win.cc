@@ -96,6 +96,7 @@ bool MoveIfFree(const QString& source, const QString& target) {
   if (PathLeadsSomewhere(target)) return false;  // saves the copy
   HiddenNeighbour temporary(Native(target).toStdString());
   WriteCopy(in.get(), temporary);
+  temporary.Reveal();
   const int put = RenameWithoutReplacing(PathFromNative(temporary.path().c_str()), target);
   if (put == EEXIST) return false;
   if (put != 0) throw RuntimeError::FromErrno(put, true);

@@ -25,6 +25,11 @@ inline QString PathFromNative(const QByteArray& bytes) {
 }
 // The path as shown to the user: each byte that was not valid UTF-8 is shown as U+FFFD.
 QString DisplayPath(const QString& path);
+// A path a user gave (an argument, a typed folder) made absolute the way the system does, with
+// "." and ".." resolved and the names otherwise kept as they are (a trailing space or dot
+// included), in the system's separators. On Windows a drive-relative "D:scans" is taken from
+// that drive's current folder and a rooted "\\scans" from the current folder's drive or share.
+QString AbsolutePath(const QString& path);
 // The path with every link and "." or ".." resolved; empty when it does not lead anywhere.
 QString CanonicalPath(const QString& path);
 // True when the path names anything that exists, a folder included.

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <QDir>
 #include <cstdlib>
 #include <filesystem>
 
@@ -92,6 +93,11 @@ QString PathFromNative(const char* bytes, qsizetype size) {
     at += length;
   }
   return path;
+}
+
+QString AbsolutePath(const QString& path) {
+  if (QDir::isAbsolutePath(path)) return path;
+  return QDir::cleanPath(QDir::current().absoluteFilePath(path));
 }
 
 QString DisplayPath(const QString& path) {

@@ -4,8 +4,10 @@
 
 namespace halcyra {
 
-// The working folder of a conversion job, private to the user. On Windows the user's own TEMP
-// (%TEMP%, else the system's answer for this user), made when missing. Elsewhere $TEMP when it
+// The working folder of a conversion job, private to the user. On Windows the user's TEMP
+// (%TEMP%, else the system's answer for this user), made when missing, when the user keeps it
+// private (owned by the user, the system or the administrators, and nobody else may add to it);
+// otherwise RunnableTempFolder. Elsewhere $TEMP when it
 // is set, not empty, and a private folder of the user's own; otherwise "halcyra-<uid>" in the
 // system's temporary location, created with mode 0700 and checked to be the user's own real folder
 // (not a link). When that folder is not the user's own (another user made it first) or its file

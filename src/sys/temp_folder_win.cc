@@ -5,9 +5,11 @@
 #include <QStandardPaths>
 
 #include "neighbour_file/win_text.h"
+#include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
 #include "sys/temp_folder.h"
 #include "sys/win_path.h"
+#include "sys/win_security.h"
 
 namespace halcyra {
 namespace {
@@ -26,11 +28,21 @@ bool MayRunPrograms(const QString& /*folder*/) { return true; }
 
 QString RunnableTempFolder() {
   const QString local = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-  return local.isEmpty() ? QString() : MadeFolder(local + QStringLiteral("/Halcyra/tmp"));
+  if (local.isEmpty()) return {};
+  const QString parent = MadeFolder(local + QStringLiteral("/Halcyra"));
+  if (parent.isEmpty()) return {};
+  // Made for the user alone; one made before by anybody else is not used.
+  const QString folder = parent + QStringLiteral("\\tmp");
+  OwnerOnly owner_only;
+  ::CreateDirectoryW(WidePath(folder).c_str(), owner_only.get());
+  if (!IsFolder(folder).value_or(false) || !OwnedByUser(folder) || !KeptPrivate(folder)) return {};
+  return folder;
 }
 
 QString TempFolder() {
-  // The user's TEMP is the user's own: its access list keeps other users out.
+  // TEMP when the user keeps it private (a shared one, such as C:\Temp on managed machines,
+  // would let others into the job's folder before its access list is set, or plant folders the
+  // clean-up takes for stale ones); otherwise a folder of the user's own.
   const wchar_t* value = ::_wgetenv(L"TEMP");
   QString path = value != nullptr ? PathFromWide(value) : QString();
   if (path.isEmpty()) {
@@ -39,7 +51,7 @@ QString TempFolder() {
     if (size > 0 && size <= MAX_PATH) path = QString::fromWCharArray(buffer, size);
   }
   const QString folder = MadeFolder(path);
-  if (!folder.isEmpty()) return folder;
+  if (!folder.isEmpty() && KeptPrivate(folder)) return folder;
   const QString own = RunnableTempFolder();
   if (!own.isEmpty()) return own;
   throw RuntimeError(kPathFileAccessError,

@@ -7,7 +7,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
+#include "neighbour_file/hidden_neighbour.h"
+#include "neighbour_file/platform_file.h"
 #include "sys/file_attributes.h"
 #include "sys/file_calls.h"
 #include "sys/file_identity.h"
@@ -15,6 +19,7 @@
 #include "sys/input_file.h"
 #include "sys/job_folder.h"
 #include "sys/output_file.h"
+#include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
 
 namespace halcyra {
@@ -200,6 +205,104 @@ TEST_F(PlatformFiles, FileCallsRefuseWhatWouldLoseAFile) {
   RemoveFileIfThere(page);
   RemoveEmptyFolder(At(QStringLiteral("work")));
   EXPECT_EQ(Entries(), QStringList());
+}
+
+// What the job and the tools deliver is an ordinary file, whatever its temporary was: a user
+// sees it in the folder (a hidden one would look like no result at all on Windows).
+TEST_F(PlatformFiles, DeliveredFilesCarryTheAttributesOfANewFile) {
+  {
+    neighbour_file::HiddenNeighbour temporary(Native(At(QStringLiteral("tool.jpg"))).toStdString());
+    const int fd = temporary.Make();
+    ASSERT_GE(fd, 0);
+    neighbour_file::CloseFile(fd);
+    ASSERT_TRUE(temporary.Rename());
+  }
+  Write(QStringLiteral("page.jpg"), "page");
+  Write(QStringLiteral("second.jpg"), "second");
+  ReplaceFileAtomically(At(QStringLiteral("page.jpg")), At(QStringLiteral("copied.jpg")));
+  MoveReplacing(At(QStringLiteral("page.jpg")), At(QStringLiteral("moved.jpg")));
+  ASSERT_TRUE(MoveIfFree(At(QStringLiteral("second.jpg")), At(QStringLiteral("free.jpg"))));
+  for (const QString& name : {QStringLiteral("tool.jpg"), QStringLiteral("copied.jpg"),
+                              QStringLiteral("moved.jpg"), QStringLiteral("free.jpg")}) {
+    SCOPED_TRACE(name.toStdString());
+    EXPECT_EQ(GetFileAttributes(At(name)), std::optional<int>(kArchive));
+  }
+}
+
+// Names are the names given: one ending in a space or a dot is that file and not its twin
+// without, a device's name is a file's, and a path may be longer than 260 characters.
+TEST_F(PlatformFiles, NamesAreTakenLiterally) {
+  const QString deep =
+      At(QString(120, QLatin1Char('d')) + QLatin1Char('/') + QString(120, QLatin1Char('e')));
+  ASSERT_TRUE(MakePrivateFolder(At(QString(120, QLatin1Char('d')))));
+  ASSERT_TRUE(MakePrivateFolder(deep));
+  const struct {
+    QString name, twin;
+  } cases[] = {
+      {At(QStringLiteral("a.tif ")), At(QStringLiteral("a.tif"))},
+      {At(QStringLiteral("b.tif.")), At(QStringLiteral("b.tif"))},
+      {At(QStringLiteral("CON.tif")), At(QStringLiteral("con2.tif"))},
+      {deep + QStringLiteral("/") + QString(60, QLatin1Char('f')) + QStringLiteral(".tif"),
+       deep + QStringLiteral("/twin.tif")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    WriteWholeFile("the twin", c.twin, true);
+    WriteWholeFile("the name given", c.name, true);
+    EXPECT_TRUE(PathLeadsSomewhere(c.name));
+    EXPECT_NE(IdentityOf(c.name), IdentityOf(c.twin));
+    StageInput(c.name, At(QStringLiteral("staged.tif")));
+    EXPECT_EQ(Read(QStringLiteral("staged.tif")), "the name given");
+    StageInput(c.twin, At(QStringLiteral("twin.tif")));
+    EXPECT_EQ(Read(QStringLiteral("twin.tif")), "the twin");
+    for (const QString& path : {c.name, c.twin}) {
+      RemoveFileIfThere(path);
+      EXPECT_FALSE(PathLeadsSomewhere(path));
+    }
+  }
+  // Outputs too: a JPEG delivered to "scan.jpg " is not "scan.jpg".
+  Write(QStringLiteral("scan.jpg"), "the user's own file");
+  Write(QStringLiteral("page.jpg"), "page");
+  ASSERT_TRUE(MoveIfFree(At(QStringLiteral("page.jpg")), At(QStringLiteral("scan.jpg "))));
+  ReplaceFileAtomically(At(QStringLiteral("scan.jpg ")), At(QStringLiteral("scan.jpg.")));
+  EXPECT_EQ(Read(QStringLiteral("scan.jpg")), "the user's own file");
+  for (const QString& name : {QStringLiteral("scan.jpg "), QStringLiteral("scan.jpg.")}) {
+    StageInput(At(name), At(QStringLiteral("back.jpg")));
+    EXPECT_EQ(Read(QStringLiteral("back.jpg")), "page");
+  }
+}
+
+// While a tool reads a staged input (a second name of the user's file), the user may still
+// save over the original, rename it or delete it.
+TEST_F(PlatformFiles, AnOriginalStaysFreeWhileItIsRead) {
+  Write(kUnicodeName, "page");
+  ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("job")));
+  StageInput(At(kUnicodeName), At(QStringLiteral("job/input.tif")));
+  const int fd =
+      neighbour_file::OpenForReading(Native(At(QStringLiteral("job/input.tif"))).constData());
+  ASSERT_GE(fd, 0);
+  Write(kUnicodeName, "saved again");
+  MoveReplacing(At(kUnicodeName), At(QStringLiteral("renamed.tif")));
+  RemoveFileIfThere(At(QStringLiteral("renamed.tif")));
+  neighbour_file::CloseFile(fd);
+  EXPECT_EQ(Entries(), QStringList{QStringLiteral("job")});
+}
+
+// A folder in TEMP with the job folders' name and mark is removed only when it is left by a
+// job of this user; a link inside goes as a link, and what it leads to stays.
+TEST_F(PlatformFiles, CleanUpNeverFollowsALinkInsideAStaleFolder) {
+  const QString stale = QLatin1String(kJobFolderPrefix) + QStringLiteral("Zz98yx");
+  ASSERT_TRUE(QDir(dir_.path()).mkpath(stale));
+  Write(stale + QLatin1Char('/') + QLatin1String(kJobLockName), kJobLockMark);
+  ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("user's folder")));
+  Write(QStringLiteral("user's folder/kept.tif"), "the user's own file");
+  std::error_code error;
+  std::filesystem::create_directory_symlink(FsPath(At(QStringLiteral("user's folder"))),
+                                            FsPath(At(stale + QStringLiteral("/link"))), error);
+  if (error) GTEST_SKIP() << "no folder link can be made here: " << error.message();
+  RemoveStaleJobFolders(dir_.path());
+  EXPECT_EQ(Entries(), QStringList{QStringLiteral("user's folder")});
+  EXPECT_EQ(Read(QStringLiteral("user's folder/kept.tif")), "the user's own file");
 }
 
 TEST_F(PlatformFiles, OnlyJobFoldersNoJobHoldsAreCleanedUp) {

@@ -30,6 +30,7 @@ HiddenNeighbour::~HiddenNeighbour() {
 }
 
 bool HiddenNeighbour::Rename() {
+  Reveal();
   if (!RenameReplacing(path_.c_str(), target_.c_str())) return false;
   path_.clear();
   return true;

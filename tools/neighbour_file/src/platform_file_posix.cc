@@ -53,4 +53,8 @@ int CreateNewFile(const char* path) {
   return ::open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
 }
 
+void CloseFile(int fd) { ::close(fd); }
+
+void RevealFile(const char* /*path*/) {}
+
 }  // namespace halcyra::neighbour_file

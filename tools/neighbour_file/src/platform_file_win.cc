@@ -12,7 +12,7 @@ namespace halcyra::neighbour_file {
 
 const char kPathSeparators[] = "/\\";
 
-std::filesystem::path PathOf(const std::string& text) { return Wide(text.c_str()); }
+std::filesystem::path PathOf(const std::string& text) { return WideText(text.c_str()); }
 
 std::string TextOf(const std::filesystem::path& path) {
   const std::wstring& wide = path.native();
@@ -43,7 +43,18 @@ bool RenameReplacing(const char* from, const char* to) {
 }
 
 int OpenForReading(const char* path) {
-  return ::_wopen(Wide(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  // Every kind of sharing (the C runtime's open leaves out delete): the file may be a second
+  // name of a user's original, which stays free to be saved over, renamed or deleted.
+  const HANDLE file = ::CreateFileW(Wide(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    errno = ErrnoOf(::GetLastError());
+    return -1;
+  }
+  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+  if (fd < 0) ::CloseHandle(file);
+  return fd;
 }
 
 bool ReadAt(int fd, std::uint64_t offset, void* buffer, std::size_t size) {
@@ -88,6 +99,13 @@ int CreateNewFile(const char* path) {
   // Hidden, as its leading dot keeps it out of listings elsewhere.
   if (fd >= 0) ::SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_HIDDEN);
   return fd;
+}
+
+void CloseFile(int fd) { ::_close(fd); }
+
+void RevealFile(const char* path) {
+  // Archive is what a new file gets: the JPEG shows in Explorer, dir and the file dialogs.
+  ::SetFileAttributesW(Wide(path).c_str(), FILE_ATTRIBUTE_ARCHIVE);
 }
 
 }  // namespace halcyra::neighbour_file

@@ -27,6 +27,9 @@ bool RenameReplacing(const char* from, const char* to);
 // descriptor, or -1 with errno set.
 int OpenForReading(const char* path);
 
+// Closes a descriptor OpenForReading or CreateNewFile gave.
+void CloseFile(int fd);
+
 // Reads `size` bytes at `offset`; false on an error or a short read. Each read names its own
 // offset, so callers never rely on the descriptor's position (Windows moves it, pread does not).
 bool ReadAt(int fd, std::uint64_t offset, void* buffer, std::size_t size);
