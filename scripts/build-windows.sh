@@ -15,7 +15,9 @@
 #    (tests/platform) under wine, checks that it starts and converts under wine, and makes
 #    dist/halcyra-VERSION-windows-x64.zip and dist/halcyra-VERSION-setup.exe
 #    (scripts/windows/package.sh), which it installs and removes again under wine.
-# --tools: steps 1 to 4 without Qt (what CI runs); --deps-only: steps 1 and 2.
+# --tools: steps 1 to 4 without Qt; --deps-only: steps 1 and 2; --if-cached (what CI runs):
+# everything when this machine has built its Qt for Windows before (the cache is there), else
+# --tools, saying that the program's Windows build was not checked.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 here="$root/scripts/windows"
@@ -24,13 +26,22 @@ mode=all
 case "${1:-}" in
   --tools) mode=tools ;;
   --deps-only) mode=deps ;;
+  --if-cached) mode=auto ;;
   "") ;;
-  *) echo "usage: build-windows.sh [--tools | --deps-only]" >&2 && exit 2 ;;
+  *) echo "usage: build-windows.sh [--tools | --deps-only | --if-cached]" >&2 && exit 2 ;;
 esac
 if [ "$(id -u)" -eq 0 ]; then
   cache=${HALCYRA_WINDOWS_CACHE:-/var/cache/halcyra-windows}
 else
   cache=${HALCYRA_WINDOWS_CACHE:-$HOME/.cache/halcyra-windows}
+fi
+# --if-cached: the whole build when a Qt was built here before (its key is checked below).
+if [ $mode = auto ]; then
+  if compgen -G "$cache/qt-*/.done" >/dev/null; then mode=all; else mode=tools; fi
+  [ $mode = tools ] && echo "note: no Qt for Windows in $cache: the program's Windows build" \
+    "(halcyra.exe, its tests under wine, the zip and the installer) is not checked; the page" \
+    "tools and their tests are"
+  auto=1
 fi
 step_start=0
 step() {
@@ -133,6 +144,13 @@ else
 fi
 took
 
+if [ "${auto:-0}" = 1 ] && [ $mode = all ] && [ ! -e "$qt/.done" ]; then
+  # A Qt of other sources or scripts: building it would take most of an hour.
+  echo "note: the Qt for Windows in $cache is not the one these scripts build: the program's" \
+    "Windows build (halcyra.exe, its tests under wine, the zip and the installer) is not" \
+    "checked; the page tools and their tests are"
+  mode=tools
+fi
 if [ $mode != tools ]; then
   step "Qt for Windows (cache $qt)"
   if [ ! -e "$qt/.done" ]; then

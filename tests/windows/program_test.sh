@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# halcyra.exe under wine: --version answers, and --convert turns a 3-page TIFF named
-# "Ünïcödé 日本.tif" in a folder with a space into three JPEGs, each of its page's size, given
-# by a drive-letter path and by a long-path (\\?\) one. Exit 1 on any failure.
+# halcyra.exe under wine, looked at as Windows shows it: --version answers; --convert turns a
+# 3-page TIFF named "Ünïcödé 日本.tif" in a folder with a space into three JPEGs, each of its
+# page's size, given by a drive-letter path and by a long-path (\\?\) one; the JPEGs are plain
+# files to attrib and dir; every option of --convert is honoured; names ending in a space or a dot
+# and a path past 260 characters convert as themselves; a rooted output path is understood and
+# shown with backslashes; the original can be renamed and deleted while it is converted.
+# Exit 1 on any failure.
 #   tests/windows/program_test.sh HALCYRA_EXE
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -63,6 +67,129 @@ convert() {
 }
 convert drive "$work/out drive"
 convert long "$work/out long"
+
+# What Windows itself says of a path: `attrib` and `dir` in wine's cmd, never a Linux listing
+# (which sees no attribute).
+win() { wine cmd /c "$@" 2>/dev/null | tr -d '\r'; }
+
+# Delivered JPEGs are ordinary files: no hidden, system or read-only attribute, and `dir` (which
+# leaves hidden files out) lists each.
+attributes=$(win attrib "$(windows_path "$work/out drive")\\*.jpg")
+listed=$(win dir /b "$(windows_path "$work/out drive")")
+flags=$(grep -i '\.jpg' <<<"$attributes" | sed -E 's/[A-Za-z]:\\.*//' || true)
+if [ "$(grep -ci '\.jpg' <<<"$attributes")" -ne 3 ] || grep -q '[HSR]' <<<"$flags" ||
+  [ "$(grep -c '\.jpg$' <<<"$listed")" -ne 3 ]; then
+  fail "delivered JPEGs are not plain files: attrib says '$attributes', dir lists '$listed'"
+else
+  echo "ok   delivered JPEGs: plain files, each listed by dir"
+fi
+
+# single PAGE PATH: a one-page TIFF of the corpus page PAGE at PATH.
+single() { mkdir -p "$(dirname "$2")" && tiffcp "$corpus/$1" "$2"; }
+# size_of JPEG: its width and height, "none" when it does not decode.
+size_of() {
+  djpeg -pnm "$1" 2>/dev/null | head -c 64 | tr '\n' ' ' | awk '{print $2, $3}' || echo none
+}
+page_size() {
+  tiffinfo -0 "$corpus/$1" 2>/dev/null |
+    sed -n 's/.*Image Width: \([0-9]*\) Image Length: \([0-9]*\).*/\1 \2/p'
+}
+
+# Every option of --convert is honoured: an existing JPEG is kept by "rename" and "skip" (and
+# the new one named "scan (2).jpg" by rename), --keep-folders rebuilds the tree, --jobs runs.
+opts=$work/options
+single rgb-3c-8b.tiff "$opts/in/scan.tif"
+single minisblack-1c-8b.tiff "$opts/in/deep/deep.tif"
+mkdir -p "$opts/out"
+printf 'the user'"'"'s own JPEG' >"$opts/out/scan.jpg"
+for mode in rename skip; do
+  status=0
+  wine "$exe" --convert --existing $mode --jobs 1 --output "$(windows_path "$opts/out")" \
+    "$(windows_path "$opts/in/scan.tif")" >"$work/said.txt" 2>&1 || status=$?
+  if [ $status -ne 0 ] || [ "$(cat "$opts/out/scan.jpg")" != "the user's own JPEG" ]; then
+    fail "--existing $mode: exit $status, scan.jpg now $(head -c 40 "$opts/out/scan.jpg" | od -c | head -1): $(tr -d '\r' <"$work/said.txt")"
+  else
+    echo "ok   --existing $mode kept the JPEG there"
+  fi
+done
+[ "$(size_of "$opts/out/scan (2).jpg")" = "$(page_size rgb-3c-8b.tiff)" ] ||
+  fail "--existing rename wrote no 'scan (2).jpg' of the page"
+[ ! -e "$opts/out/scan (3).jpg" ] || fail "--existing skip converted the file again"
+status=0
+wine "$exe" --convert --keep-folders --output "$(windows_path "$opts/tree")" \
+  "$(windows_path "$opts/in")" >"$work/said.txt" 2>&1 || status=$?
+if [ $status -ne 0 ] || [ "$(size_of "$opts/tree/deep/deep.jpg")" != "$(page_size minisblack-1c-8b.tiff)" ]; then
+  fail "--keep-folders: exit $status, $(find "$opts/tree" -type f | sort | tr '\n' ' '): $(tr -d '\r' <"$work/said.txt")"
+else
+  echo "ok   --keep-folders: deep\\deep.jpg"
+fi
+
+# Names are literal: "a.tif " (trailing space) and "b.tif." (trailing dot) are not "a.tif" and
+# "b.tif", and a path past 260 characters converts without the registry's long-path setting.
+lit=$work/literal
+single rgb-3c-8b.tiff "$lit/a.tif"
+single minisblack-1c-8b.tiff "$lit/a.tif "
+single rgb-3c-8b.tiff "$lit/b.tif"
+single palette-1c-8b.tiff "$lit/b.tif."
+long_folder=$lit/$(printf 'f%.0s' {1..120})/$(printf 'g%.0s' {1..120})
+single minisblack-1c-8b.tiff "$long_folder/long.tif"
+for case in "a.tif |minisblack-1c-8b.tiff|$lit/a.tif |$lit/out-a" \
+  "b.tif.|palette-1c-8b.tiff|$lit/b.tif.|$lit/out-b" \
+  "a 300-character path|minisblack-1c-8b.tiff|$long_folder/long.tif|$lit/out-long"; do
+  IFS='|' read -r what page path out <<<"$case"
+  status=0
+  wine "$exe" --convert --output "$(windows_path "$out")" "$(windows_path "$path")" \
+    >"$work/said.txt" 2>&1 || status=$?
+  mapfile -t jpegs < <(find "$out" -name '*.jpg' 2>/dev/null)
+  if [ $status -ne 0 ] || [ ${#jpegs[@]} -ne 1 ] ||
+    [ "$(size_of "${jpegs[0]}")" != "$(page_size "$page")" ]; then
+    fail "'$what': exit $status, ${#jpegs[*]} JPEG(s) ${jpegs[*]}: $(tr -d '\r' <"$work/said.txt")"
+  else
+    echo "ok   '$what' converted as itself"
+  fi
+done
+
+# A path typed the Windows way: rooted on the current drive ("\scans\out"), shown with "\".
+rooted=$work/rooted
+single rgb-3c-8b.tiff "$rooted/scan.tif"
+status=0
+rooted_out=$(windows_path "$rooted/out")
+(cd "$rooted" && wine "$exe" --convert --output "${rooted_out#Z:}" scan.tif) >"$work/said.txt" \
+  2>&1 || status=$?
+said=$(tr -d '\r' <"$work/said.txt")
+if [ $status -ne 0 ] || [ ! -e "$rooted/out/scan.jpg" ] || ! grep -qF "$rooted_out" <<<"$said"; then
+  fail "--output ${rooted_out#Z:}: exit $status, said: $said"
+else
+  echo "ok   --output ${rooted_out#Z:} is $rooted_out, and said so"
+fi
+
+# The original stays free while its pages are split and converted: it can be renamed and
+# deleted from Windows while the run goes on.
+free=$work/free
+mkdir -p "$free"
+many=()
+for _ in $(seq 1 60); do many+=("$corpus/rgb-3c-8b.tiff"); done
+tiffcp "${many[@]}" "$free/many.tif"
+wine "$exe" --convert --jobs 1 --output "$(windows_path "$free/out")" \
+  "$(windows_path "$free/many.tif")" >"$work/free.txt" 2>&1 &
+run=$!
+for _ in $(seq 1 600); do
+  [ -n "$(find "$free/out" -name '*.jpg' 2>/dev/null | head -1)" ] && break
+  sleep 0.1
+done
+renamed=$(win move "$(windows_path "$free/many.tif")" "$(windows_path "$free/renamed.tif")")
+still_running=0
+kill -0 $run 2>/dev/null && still_running=1
+deleted=$(win del "$(windows_path "$free/renamed.tif")")
+status=0
+wait $run || status=$?
+if [ $still_running -ne 1 ]; then
+  echo "note the run ended before the original could be renamed during it: not checked"
+elif [ -e "$free/many.tif" ] || [ -e "$free/renamed.tif" ]; then
+  fail "the original was locked while it was converted: move said '$renamed', del said '$deleted'"
+else
+  echo "ok   the original was renamed and deleted while it was converted (exit $status)"
+fi
 
 if [ $failures -ne 0 ]; then
   echo "$failures failures"
