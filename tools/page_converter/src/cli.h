@@ -15,8 +15,8 @@ struct CliOptions {
 };
 
 inline constexpr char kUsage[] =
-    "usage: nconvert -q QUALITY [-resize LONGEST|WxH|N%] [-enlarge] [-subsampling "
-    "auto|444|422|420] [-progressive] [-maxsize KB] -out jpeg INPUT  (QUALITY 1..100)";
+    "usage: nconvert -q QUALITY -out jpeg INPUT  (QUALITY 1..100) [-resize LONGEST|WxH|N%] "
+    "[-enlarge] [-subsampling auto|444|422|420] [-progressive] [-maxsize KB]";
 
 // Parses `-q QUALITY -out jpeg INPUT` and the encoding options (in any order). Anything else,
 // a missing part, a quality outside 1..100, a size of 0 or -enlarge without -resize gives
