@@ -32,7 +32,7 @@ done
 nconvert="$build/tools/page_converter/nconvert"
 page_psnr="$build/tools/page_converter/bench/page_psnr"
 corpus="${1:-$(bench_corpus_dir "$root" "$size")}"
-[ -n "${1:-}" ] || ensure_corpus "$build/tools/page_converter/bench/make_bench_corpus" "$corpus" "$size"
+ensure_corpus "$build/tools/page_converter/bench/make_bench_corpus" "$corpus" "$size"
 export VIPS_CONCURRENCY=1
 
 work="$(mktemp -d)"
@@ -65,16 +65,21 @@ timed() {  # timed COMMAND...: the median over $runs runs
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "fail" || b == "fail" || b == 0) print "-"; else printf "%.2f", a / b }'; }
 
 echo "resize: PSNR of ours against vips resize (Lanczos-3), and seconds (median of $runs, one thread)"
-printf '%-24s %-7s %-11s %6s %8s %8s %8s %8s %7s %7s\n' page resize size "PSNR" ours "vips>jpg" "vips" plain \
-  "ours/" "ours/"
-printf '%-24s %-7s %-11s %6s %8s %8s %8s %8s %7s %7s\n' "" "" "" "dB" "" "" "alone" "" "vips>jpg" "plain"
+# ours: decode, resize, encode (quality 85); vips>jpg: the same with vips; plain: ours without
+# resize; copy: vips decoding to its raw format; >raw: vips resizing to it. The resize's own cost:
+# vips (>raw - copy), ours (ours - plain, which also saves encoding the bigger picture).
+printf '%-20s %-5s %-9s %6s %7s %8s %7s %7s %7s %7s %7s %7s\n' page resize size "PSNR" ours \
+  "vips>jpg" plain copy ">raw" "ours/" "resize" "resize"
+printf '%-20s %-5s %-9s %6s %7s %8s %7s %7s %7s %7s %7s %7s\n' "" "" "" "dB" "" "" "" "vips" "vips" \
+  "vips" "ours" "vips"
 min_psnr=999
 for page in "${pages[@]}"; do
   name="$(basename "$page" .tif)"
   rm -rf "$work/in" && mkdir "$work/in" && cp "$page" "$work/in/p.tif"
   width=$(vipsheader -f width "$page") height=$(vipsheader -f height "$page")
   plain=$(timed "$nconvert" -q 85 -out jpeg "$work/in/p.tif")
-  for resize in 1600 50% 25% 10%; do
+  copy=$(timed vips copy "$page" "$work/out.v")
+  for resize in 1000 50% 25% 10%; do
     "$nconvert" -q 100 -subsampling 444 -resize "$resize" -out jpeg "$work/in/p.tif"
     ow=$(vipsheader -f width "$work/in/p.jpg") oh=$(vipsheader -f height "$work/in/p.jpg")
     hscale=$(awk -v o="$ow" -v i="$width" 'BEGIN { printf "%.10f", o / i }')
@@ -85,9 +90,10 @@ for page in "${pages[@]}"; do
     ours=$(timed "$nconvert" -q 85 -resize "$resize" -out jpeg "$work/in/p.tif")
     vips_jpeg=$(timed vips resize "$page" "$work/out.jpg[Q=85]" "$hscale" --vscale "$vscale")
     vips_alone=$(timed vips resize "$page" "$work/out.v" "$hscale" --vscale "$vscale")
-    printf '%-24s %-7s %-11s %6s %8s %8s %8s %8s %7s %7s\n' "$name" "$resize" "${ow}x$oh" "$psnr" \
-      "$ours" "$vips_jpeg" "$vips_alone" "$plain" "$(ratio "$ours" "$vips_jpeg")" \
-      "$(ratio "$ours" "$plain")"
+    printf '%-20s %-5s %-9s %6s %7s %8s %7s %7s %7s %7s %7s %7s\n' "${name:0:20}" "$resize" \
+      "${ow}x$oh" "$psnr" "$ours" "$vips_jpeg" "$plain" "$copy" "$vips_alone" \
+      "$(ratio "$ours" "$vips_jpeg")" "$(awk -v a="$ours" -v b="$plain" 'BEGIN { printf "%.4f", a - b }')" \
+      "$(awk -v a="$vips_alone" -v b="$copy" 'BEGIN { printf "%.4f", a - b }')"
   done
 done
 echo "lowest PSNR: $min_psnr dB (at least 38 wanted)"

@@ -25,6 +25,8 @@ ResizePlan PlanResize(uint32_t width, uint32_t height, const Density& density, b
       break;
   }
   if (!(scale > 0) || (scale > 1 && !request.enlarge)) return plan;
+  // Enlarged no further than JPEG's largest side, the shape kept.
+  scale = std::min(scale, static_cast<double>(kJpegMaxSide) / std::max(width, height));
   const auto side = [&](uint32_t length) {
     const double scaled = std::round(length * scale);
     return static_cast<uint32_t>(std::clamp(scaled, 1.0, static_cast<double>(kJpegMaxSide)));
