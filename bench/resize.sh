@@ -56,7 +56,7 @@ done
 seconds() {  # seconds COMMAND...: wall time of one run
   local start=$EPOCHREALTIME
   "$@" >/dev/null 2>&1 || { echo fail; return; }
-  awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.4f", b - a }'
+  awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.4f\n", b - a }'
 }
 timed() {  # timed COMMAND...: the median over $runs runs
   local k

@@ -4,6 +4,12 @@
 #include <cmath>
 
 namespace halcyra::converter {
+namespace {
+
+// libjpeg-turbo's JPEG_MAX_DIMENSION: the most pixels a side it encodes may have.
+constexpr uint32_t kLargestSide = 65500;
+
+}  // namespace
 
 ResizePlan PlanResize(uint32_t width, uint32_t height, const Density& density, bool bilevel,
                       const ResizeRequest& request) {
@@ -25,11 +31,11 @@ ResizePlan PlanResize(uint32_t width, uint32_t height, const Density& density, b
       break;
   }
   if (!(scale > 0) || (scale > 1 && !request.enlarge)) return plan;
-  // Enlarged no further than JPEG's largest side, the shape kept.
-  scale = std::min(scale, static_cast<double>(kJpegMaxSide) / std::max(width, height));
+  // Enlarged no further than libjpeg's largest side, the shape kept.
+  scale = std::min(scale, static_cast<double>(kLargestSide) / std::max(width, height));
   const auto side = [&](uint32_t length) {
     const double scaled = std::round(length * scale);
-    return static_cast<uint32_t>(std::clamp(scaled, 1.0, static_cast<double>(kJpegMaxSide)));
+    return static_cast<uint32_t>(std::clamp(scaled, 1.0, static_cast<double>(kLargestSide)));
   };
   plan.out_width = side(width);
   plan.out_height = side(height);
