@@ -183,7 +183,7 @@ void ConversionJob::PushButton2_Click() {
         summary_.Stopped(GetFileNamePart(in.input), in.converted, in.PageCount());
       } else if (in.skipped) {
         summary_.Skipped();
-        if (input_finished) input_finished({in.input, 0, in.PageCount(), true, false, {}});
+        if (input_finished) input_finished({in.input, 0, in.PageCount(), true, false, {}, {}});
       } else {
         summary_.Finished(in.converted, in.PageCount());
         const bool failed = in.Failed();
@@ -195,7 +195,8 @@ void ConversionJob::PushButton2_Click() {
           NameSharedFailures(failures_, failed_paths_);
         }
         if (input_finished) {
-          input_finished({in.input, in.converted, in.PageCount(), false, failed, reason});
+          input_finished(
+              {in.input, in.converted, in.PageCount(), false, failed, reason, in.over_cap});
         }
       }
     }
@@ -443,7 +444,8 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
         proc, 190,
         [&] {
           in.next_page = index + 1;
-          command = AreaPageCommand(in.area, page, f.Slider1->value());
+          command =
+              AreaPageCommand(in.area, page, f.Slider1->value(), ConverterArguments(options_));
           turn = TakeTurn(kConvertScript, command, InArea(in.area, page));
         },
         &in);
@@ -479,7 +481,8 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
       Step(
           proc, 222,
           [&] {
-            whole_command = AreaWholeCommand(in.area, f.Slider1->value());
+            whole_command =
+                AreaWholeCommand(in.area, f.Slider1->value(), ConverterArguments(options_));
             whole_turn = TakeTurn(kConvertScript, whole_command, in.staged);
           },
           &in);
@@ -515,7 +518,7 @@ bool ConversionJob::ConvertPlain(TrappedProcedure& proc, Input& in) {
   Step(
       proc, 190,
       [&] {
-        command = AreaWholeCommand(in.area, f.Slider1->value());
+        command = AreaWholeCommand(in.area, f.Slider1->value(), ConverterArguments(options_));
         turn = TakeTurn(kConvertScript, command, in.staged);
       },
       &in);
@@ -551,12 +554,13 @@ bool ConversionJob::CleanJpeg(const ToolRun& run, const QString& jpeg) {
 void ConversionJob::Deliver(TrappedProcedure& proc, int line, Input& in, const QString& jpeg,
                             int page, int page_count, const QString& said) {
   QString why;
+  QString target;
   const bool delivered = Step(proc, line, [&] {
     try {
       if (output_base_.isEmpty()) throw RuntimeError(kPathNotFound);
       const QString wanted = PageOutputPath(output_base_, page, page_count);
       const bool keep_existing = options_.existing == ExistingJpeg::kKeepBoth;
-      const QString target = claims_.Claim(
+      target = claims_.Claim(
           wanted,
           [&](const QString& name, bool replace) {
             if (!replace) return MoveIfFree(jpeg, name);
@@ -575,9 +579,22 @@ void ConversionJob::Deliver(TrappedProcedure& proc, int line, Input& in, const Q
   });
   if (delivered) {
     ++in.converted;
-    // Delivered without its metadata: the converter said so, and the final box tells.
-    if (!ConverterWarning(said).isEmpty()) {
-      warnings_.append({GetFileNamePart(in.input), page, page_count, ConverterWarning(said)});
+    // Delivered without its metadata or over the size cap: the converter said so, and the
+    // final box tells.
+    const QString warning = ConverterWarning(said);
+    if (!warning.isEmpty()) {
+      warnings_.append({GetFileNamePart(in.input), page, page_count, warning});
+      const QString over = OverCapWarning(warning);
+      if (!over.isEmpty()) in.over_cap.append(QStringLiteral("page %1: %2").arg(page).arg(over));
+    }
+    if (options_.keep_date) {
+      try {
+        CopyModificationTime(in.input, target);
+      } catch (const RuntimeError& error) {
+        warnings_.append(
+            {GetFileNamePart(in.input), page, page_count,
+             QStringLiteral("its original's date was not kept: ") + error.description()});
+      }
     }
   } else if (page_count > 1) {
     in.NotePage(page, why);

@@ -57,6 +57,8 @@ class ConversionJob : public QObject {
     bool skipped = false;
     bool failed = false;
     QString reason;  // why, when failed
+    // Pages delivered over the size cap: "page 3: 212 KB at quality 1, over the 150 KB cap".
+    QStringList over_cap;
   };
   std::function<void(const InputOutcome&)> input_finished;
   // A tool run still going after this long is killed.

@@ -17,12 +17,13 @@ ToolCommand AreaSplitCommand(const QString& area) {
                       InArea(area, kSplitReportName));
 }
 
-ToolCommand AreaPageCommand(const QString& area, const QString& page, int quality) {
-  return ConvertCommand(InArea(area, page), quality);
+ToolCommand AreaPageCommand(const QString& area, const QString& page, int quality,
+                            const QStringList& encoding) {
+  return ConvertCommand(InArea(area, page), quality, encoding);
 }
 
-ToolCommand AreaWholeCommand(const QString& area, int quality) {
-  return ConvertCommand(InArea(area, kStagedName), quality);
+ToolCommand AreaWholeCommand(const QString& area, int quality, const QStringList& encoding) {
+  return ConvertCommand(InArea(area, kStagedName), quality, encoding);
 }
 
 }  // namespace halcyra

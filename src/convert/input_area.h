@@ -24,8 +24,9 @@ QString JpegInArea(const QString& area, const QString& name);
 // The split of the area's staged copy into its page files.
 ToolCommand AreaSplitCommand(const QString& area);
 // The command for page file `page` of area `area` at quality `quality`.
-ToolCommand AreaPageCommand(const QString& area, const QString& page, int quality);
+ToolCommand AreaPageCommand(const QString& area, const QString& page, int quality,
+                            const QStringList& encoding = {});
 // The whole staged copy converted at once, for an input of one page whose page file failed.
-ToolCommand AreaWholeCommand(const QString& area, int quality);
+ToolCommand AreaWholeCommand(const QString& area, int quality, const QStringList& encoding = {});
 
 }  // namespace halcyra

@@ -46,6 +46,7 @@ struct JobInput {
   std::uint64_t pages_bytes = 0;        // the page files' sizes together, once they are known
   int expected = 0;                     // pages that should give a JPEG
   int converted = 0;                    // pages whose JPEG reached the output folder
+  QStringList over_cap;                 // "page 3: 212 KB at quality 1, over the 150 KB cap"
   int announced = 0;                    // pages the splitter said the input holds
   QString reason;                       // the first thing that went wrong with the input as a whole
   bool broken = false;                  // a tool run failed in a way no page accounts for

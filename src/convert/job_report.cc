@@ -1,5 +1,7 @@
 #include "convert/job_report.h"
 
+#include <QRegularExpression>
+
 #include "sys/path_helpers.h"
 
 namespace halcyra {
@@ -7,6 +9,13 @@ namespace halcyra {
 QString ConverterWarning(const QString& said) {
   const QString prefix = QStringLiteral("warning: ");
   return said.startsWith(prefix) ? said.mid(prefix.size()) : QString();
+}
+
+QString OverCapWarning(const QString& warning) {
+  static const QRegularExpression over(
+      QStringLiteral("(?:^|; )(\\d+ KB at quality 1, over the \\d+ KB cap)$"));
+  const QRegularExpressionMatch match = over.match(warning);
+  return match.hasMatch() ? match.captured(1) : QString();
 }
 
 QString DoneMessage(const QList<FailedInput>& failures, int input_count,

@@ -30,6 +30,10 @@ struct PageWarning {
 // said (ConverterReason), or "" when it gave none.
 QString ConverterWarning(const QString& said);
 
+// The part of a converter's warning that says its page is over the size cap even at quality 1
+// ("212 KB at quality 1, over the 150 KB cap"); "" when it says no such thing.
+QString OverCapWarning(const QString& warning);
+
 // How many failed inputs, renamed outputs and pages with a warning the final box names.
 inline constexpr int kMaxNamedFailures = 10;
 

@@ -217,9 +217,10 @@ bool ConversionJob::StartPagesAhead(const Input& in, qsizetype from) {
     const QString path = InArea(in.area, in.pages[k]);
     if (runs_->HasAhead(path)) continue;
     if (!RoomAhead(FileBytes(path))) return false;
-    return runs_->StartAhead(kConvertScript,
-                             AreaPageCommand(in.area, in.pages[k], form_.Slider1->value()), path,
-                             {JpegInArea(in.area, in.pages[k])}, NeededAt(in.row, k + 1));
+    return runs_->StartAhead(
+        kConvertScript,
+        AreaPageCommand(in.area, in.pages[k], form_.Slider1->value(), ConverterArguments(options_)),
+        path, {JpegInArea(in.area, in.pages[k])}, NeededAt(in.row, k + 1));
   }
   return false;
 }
@@ -237,13 +238,14 @@ void ConversionJob::StageAhead(int row) {
   } catch (const std::exception&) {
     return;  // its turn does it again and reports what fails
   }
-  next.split_ahead =
-      next.plain
-          ? runs_->StartAhead(kConvertScript, AreaWholeCommand(next.area, form_.Slider1->value()),
-                              InArea(next.area, kStagedName), {JpegInArea(next.area, kStagedName)},
-                              NeededAt(row, 0))
-          : runs_->StartAhead(kSplitScript, AreaSplitCommand(next.area),
-                              InArea(next.area, kStagedName), {}, NeededAt(row, 0));
+  next.split_ahead = next.plain
+                         ? runs_->StartAhead(kConvertScript,
+                                             AreaWholeCommand(next.area, form_.Slider1->value(),
+                                                              ConverterArguments(options_)),
+                                             InArea(next.area, kStagedName),
+                                             {JpegInArea(next.area, kStagedName)}, NeededAt(row, 0))
+                         : runs_->StartAhead(kSplitScript, AreaSplitCommand(next.area),
+                                             InArea(next.area, kStagedName), {}, NeededAt(row, 0));
 }
 
 }  // namespace halcyra

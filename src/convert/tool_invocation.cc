@@ -91,11 +91,15 @@ ToolCommand SplitCommand(const QString& staged, const QString& page_prefix, cons
           report};
 }
 
-ToolCommand ConvertCommand(const QString& input, int quality) {
+ToolCommand ConvertCommand(const QString& input, int quality, const QStringList& encoding) {
   const QString q = QString::number(quality);
+  // The encoding's arguments are the converter's own words and numbers: nothing to quote.
+  QString options;
+  for (const QString& argument : encoding) options += QLatin1Char(' ') + argument;
   return {kNconvertTool,
-          QStringLiteral(" -q ") + q + QStringLiteral(" -out jpeg ") + ShellQuote(input),
-          {QStringLiteral("-q"), q, QStringLiteral("-out"), QStringLiteral("jpeg"), input},
+          QStringLiteral(" -q ") + q + options + QStringLiteral(" -out jpeg ") + ShellQuote(input),
+          QStringList{QStringLiteral("-q"), q} + encoding +
+              QStringList{QStringLiteral("-out"), QStringLiteral("jpeg"), input},
           QString()};
 }
 

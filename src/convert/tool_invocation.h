@@ -61,8 +61,8 @@ struct ToolCommand {
 // tiffsplit STAGED PREFIX >REPORT 2>&1; the prefix may hold a folder. The report is a file, not
 // a pipe, so that no line of a long list of failed pages is lost.
 ToolCommand SplitCommand(const QString& staged, const QString& page_prefix, const QString& report);
-// nconvert -q QUALITY -out jpeg INPUT.
-ToolCommand ConvertCommand(const QString& input, int quality);
+// nconvert -q QUALITY [ENCODING...] -out jpeg INPUT; ENCODING as ConverterArguments gives it.
+ToolCommand ConvertCommand(const QString& input, int quality, const QStringList& encoding = {});
 QString QuotedToolPath(const QString& folder, const QString& tool);
 // The whole command line of `command` run from `folder`.
 QString ToolCommandLine(const QString& folder, const ToolCommand& command);

@@ -30,6 +30,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
       "a folder adds every TIFF file (by its first bytes) in it and below it.\n"
       "With --convert they are converted at once, without a window or a display:\n"
       "  halcyra --convert --output ~/jpeg --keep-folders --existing skip ~/scans\n"
+      "  halcyra --convert --resize 1600 --max-size 300 --keep-date scan.tif\n"
       "Exit status of --convert: 0 every page converted, 1 some pages or files failed\n"
       "(each named on stderr), 2 a wrong command line."));
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
@@ -62,10 +63,39 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
       QStringLiteral("When a JPEG already exists: replace it (default), skip the file when all "
                      "its pages' JPEGs exist, or rename the new one to \"name (2).jpg\"."),
       QStringLiteral("replace|skip|rename"));
-  for (const QCommandLineOption& option :
-       {help, version, convert, output, quality, jobs, keep_folders, existing}) {
-    parser.addOption(option);
-  }
+  const QCommandLineOption resize(
+      QStringLiteral("resize"),
+      QStringLiteral("Shrink each page: the longest side at most LONGEST pixels (--resize 1600), "
+                     "within W x H pixels (--resize 800x600), or to N percent (--resize 50%). "
+                     "A page already small enough stays as it is."),
+      QStringLiteral("LONGEST|WxH|N%"));
+  const QCommandLineOption enlarge(
+      QStringLiteral("enlarge"),
+      QStringLiteral("Let --resize make smaller pages bigger too (--resize 2000 --enlarge)."));
+  const QCommandLineOption subsampling(
+      QStringLiteral("subsampling"),
+      QStringLiteral("Colour detail: 420 halves it both ways (default, smallest files), 422 "
+                     "across only, 444 keeps it all, auto 444 from quality 90 and 420 below "
+                     "(--subsampling 444)."),
+      QStringLiteral("auto|444|422|420"));
+  const QCommandLineOption progressive(
+      QStringLiteral("progressive"),
+      QStringLiteral("Write progressive JPEGs, which web pages show coarse first "
+                     "(--progressive)."));
+  const QCommandLineOption max_size(
+      QStringLiteral("max-size"),
+      QStringLiteral("Each JPEG at most KB kilobytes (1024 bytes): the highest quality up to "
+                     "--quality that fits; a page over it even at quality 1 is written all the "
+                     "same, named on stderr, and the exit status is 1 (--max-size 300)."),
+      QStringLiteral("KB"));
+  const QCommandLineOption keep_date(
+      QStringLiteral("keep-date"),
+      QStringLiteral("Give each JPEG its original's modification time (--keep-date)."));
+  const QList<QCommandLineOption> convert_options{output,      quality,  jobs,     keep_folders,
+                                                  existing,    resize,   enlarge,  subsampling,
+                                                  progressive, max_size, keep_date};
+  for (const QCommandLineOption& option : {help, version, convert}) parser.addOption(option);
+  for (const QCommandLineOption& option : convert_options) parser.addOption(option);
   parser.addPositionalArgument(QStringLiteral("paths"),
                                QStringLiteral("TIFF files and folders to put on the list."),
                                QStringLiteral("[paths...]"));
@@ -92,7 +122,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   }
   for (const QString& path : parser.positionalArguments()) result.paths.append(AbsolutePath(path));
   if (!parser.isSet(convert)) {
-    for (const QCommandLineOption& option : {output, quality, jobs, keep_folders, existing}) {
+    for (const QCommandLineOption& option : convert_options) {
       if (parser.isSet(option)) {
         return fail(QStringLiteral("--%1 works with --convert only.").arg(option.names().first()));
       }
@@ -131,6 +161,40 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     }
     result.options.existing = *choice;
   }
+  if (parser.isSet(resize)) {
+    result.options.resize = ResizeOf(parser.value(resize));
+    if (result.options.resize.isEmpty()) {
+      return fail(QStringLiteral("--resize must be LONGEST, WxH or N% (sides 1 to 65535, "
+                                 "percent 1 to 10000), not '%1'.")
+                      .arg(parser.value(resize)));
+    }
+    if (ResizeOnlyEnlarges(result.options.resize) && !parser.isSet(enlarge)) {
+      return fail(QStringLiteral("--resize %1 only makes pages bigger: add --enlarge.")
+                      .arg(result.options.resize));
+    }
+  }
+  if (parser.isSet(enlarge)) {
+    if (!parser.isSet(resize)) return fail(QStringLiteral("--enlarge needs --resize."));
+    result.options.enlarge = true;
+  }
+  if (parser.isSet(subsampling)) {
+    const QString word = parser.value(subsampling).trimmed().toLower();
+    if (!IsSubsamplingWord(word)) {
+      return fail(QStringLiteral("--subsampling must be auto, 444, 422 or 420, not '%1'.")
+                      .arg(parser.value(subsampling)));
+    }
+    result.options.subsampling = word;
+  }
+  result.options.progressive = parser.isSet(progressive);
+  if (parser.isSet(max_size)) {
+    const std::optional<int> kilobytes = NumberIn(parser.value(max_size), 1, 1 << 30);
+    if (!kilobytes) {
+      return fail(QStringLiteral("--max-size must be a whole number of KB from 1, not '%1'.")
+                      .arg(parser.value(max_size)));
+    }
+    result.options.max_size_kb = *kilobytes;
+  }
+  result.options.keep_date = parser.isSet(keep_date);
   return result;
 }
 

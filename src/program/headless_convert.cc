@@ -109,6 +109,7 @@ int RunHeadlessConversion(const CommandLine& line) {
   }
 
   int failed = 0;
+  qsizetype over_cap = 0;
   qsizetype left_out = 0;
   for (const QString& path : line.paths) {
     if (IsFolder(path).value_or(false)) {
@@ -152,6 +153,11 @@ int RunHeadlessConversion(const CommandLine& line) {
     } else {
       Print(stdout, QStringLiteral("%1: %2\n").arg(name, Pages(outcome.page_count)));
     }
+    // Written all the same, but not what was asked: named, and the run's status says so.
+    for (const QString& page : outcome.over_cap) {
+      Print(stderr, QStringLiteral("%1: %2\n").arg(name, page));
+    }
+    over_cap += outcome.over_cap.size();
   };
   QObject::connect(form.ProgressBar1, &QProgressBar::valueChanged,
                    [&] { progress.Show(form.ProgressBar1->Text()); });
@@ -175,7 +181,7 @@ int RunHeadlessConversion(const CommandLine& line) {
   Print(stdout,
         QStringLiteral("%1 %2\n").arg(headline, QString(prompts.summary()).replace('\n', ' ')));
   if (interrupted != 0) return 130;
-  return failed > 0 ? 1 : 0;
+  return failed > 0 || over_cap > 0 ? 1 : 0;
 }
 
 }  // namespace halcyra

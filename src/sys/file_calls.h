@@ -23,5 +23,8 @@ void MakeProgramOfOwner(const QString& path);
 // Writes the bytes into the file, every write and the close checked: a new file when `only_new`
 // (an existing one is a failure, never overwritten), else one created or emptied.
 void WriteWholeFile(const QByteArray& bytes, const QString& path, bool only_new);
+// Gives the file `to` the modification time of `from` (to the system's finest unit); its other
+// times stay. A link at `to` is not followed.
+void CopyModificationTime(const QString& from, const QString& to);
 
 }  // namespace halcyra

@@ -31,6 +31,15 @@ bool IsRegularEntry(const QString& path) {
   return ::lstat(Native(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+void CopyModificationTime(const QString& from, const QString& to) {
+  struct stat st;
+  if (::stat(Native(from).constData(), &st) != 0) throw RuntimeError::FromErrno(errno, true);
+  const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+  if (::utimensat(AT_FDCWD, Native(to).constData(), times, AT_SYMLINK_NOFOLLOW) != 0) {
+    throw RuntimeError::FromErrno(errno, true);
+  }
+}
+
 void MakeProgramOfOwner(const QString& path) {
   if (::chmod(Native(path).constData(), 0700) != 0) throw RuntimeError::FromErrno(errno);
 }

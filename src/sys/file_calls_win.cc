@@ -35,6 +35,29 @@ bool IsRegularEntry(const QString& path) {
           (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
+void CopyModificationTime(const QString& from, const QString& to) {
+  constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  HANDLE source = ::CreateFileW(WidePath(from).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (source == INVALID_HANDLE_VALUE) {
+    throw RuntimeError::FromErrno(ErrnoOf(::GetLastError()), true);
+  }
+  FILETIME written{};
+  const bool read = ::GetFileTime(source, nullptr, nullptr, &written);
+  const DWORD read_error = ::GetLastError();
+  ::CloseHandle(source);
+  if (!read) throw RuntimeError::FromErrno(ErrnoOf(read_error), true);
+  HANDLE target = ::CreateFileW(WidePath(to).c_str(), FILE_WRITE_ATTRIBUTES, kShareAll, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (target == INVALID_HANDLE_VALUE) {
+    throw RuntimeError::FromErrno(ErrnoOf(::GetLastError()), true);
+  }
+  const bool set = ::SetFileTime(target, nullptr, nullptr, &written);
+  const DWORD set_error = ::GetLastError();
+  ::CloseHandle(target);
+  if (!set) throw RuntimeError::FromErrno(ErrnoOf(set_error), true);
+}
+
 // Windows runs any .exe its reader may read; the folder's access list keeps others out.
 void MakeProgramOfOwner(const QString& /*path*/) {}
 

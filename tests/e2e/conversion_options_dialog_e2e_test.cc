@@ -1,9 +1,16 @@
 // The Options dialog of the window: what it stores, and runs through the window that use it.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -89,6 +96,72 @@ TEST_F(OptionsDialogTest, ChosenOptionsAreRememberedAndUsedByTheNextRuns) {
         EXPECT_EQ(dialog.findChild<QComboBox*>(QStringLiteral("ExistingJpeg"))->currentData(),
                   QStringLiteral("skip"));
         EXPECT_EQ(dialog.findChild<QSpinBox*>(QStringLiteral("MaxToolRuns"))->value(), 1);
+      },
+      QDialogButtonBox::Cancel);
+  ExpectIdleAfterRun();
+}
+
+TEST_F(OptionsDialogTest, SizeEncodingAndDateChoicesAreStoredAndShapeTheJpegs) {
+  InDialog(
+      [&](QDialog& dialog) {
+        // The window's own font, not the desktop's.
+        EXPECT_EQ(dialog.font(), form->font());
+        EXPECT_EQ(dialog.findChild<QComboBox*>(QStringLiteral("Resize"))->currentIndex(), 0);
+        EXPECT_FALSE(dialog.findChild<QCheckBox*>(QStringLiteral("Enlarge"))->isChecked());
+        EXPECT_EQ(dialog.findChild<QComboBox*>(QStringLiteral("Subsampling"))->currentData(),
+                  QStringLiteral("420"));
+        EXPECT_FALSE(dialog.findChild<QCheckBox*>(QStringLiteral("Progressive"))->isChecked());
+        EXPECT_EQ(dialog.findChild<QSpinBox*>(QStringLiteral("MaxSizeKB"))->value(), 0);
+        EXPECT_FALSE(dialog.findChild<QCheckBox*>(QStringLiteral("KeepDate"))->isChecked());
+
+        dialog.findChild<QComboBox*>(QStringLiteral("Resize"))->setCurrentIndex(1);
+        dialog.findChild<QSpinBox*>(QStringLiteral("ResizeLongest"))->setValue(20);
+        auto* subsampling = dialog.findChild<QComboBox*>(QStringLiteral("Subsampling"));
+        subsampling->setCurrentIndex(subsampling->findData(QStringLiteral("444")));
+        dialog.findChild<QCheckBox*>(QStringLiteral("Progressive"))->setChecked(true);
+        dialog.findChild<QSpinBox*>(QStringLiteral("MaxSizeKB"))->setValue(50);
+        dialog.findChild<QCheckBox*>(QStringLiteral("KeepDate"))->setChecked(true);
+      },
+      QDialogButtonBox::Ok);
+  EXPECT_EQ(Stored("Resize"), QStringLiteral("20"));
+  EXPECT_EQ(Stored("Enlarge"), QStringLiteral("False"));
+  EXPECT_EQ(Stored("Subsampling"), QStringLiteral("444"));
+  EXPECT_EQ(Stored("Progressive"), QStringLiteral("True"));
+  EXPECT_EQ(Stored("MaxSizeKB"), QStringLiteral("50"));
+  EXPECT_EQ(Stored("KeepDate"), QStringLiteral("True"));
+
+  const QString input = Input(QStringLiteral("scan.tif"), {{FixturePage::kRgb, 40, 30}});
+  const struct timespec times[2] = {{1000000000, 0}, {981173106, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(input).constData(), times, 0), 0);
+  Run();
+  const QString jpeg = out + QStringLiteral("/scan.jpg");
+  const QImage picture = DecodeJpeg(jpeg);
+  EXPECT_EQ(picture.width(), 20);
+  EXPECT_EQ(picture.height(), 15);
+  EXPECT_LE(QFileInfo(jpeg).size(), 50 * 1024);
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(jpeg).constData(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 981173106);
+  QProcess exiftool;
+  exiftool.start(QStringLiteral("exiftool"),
+                 {QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-YCbCrSubSampling"),
+                  QStringLiteral("-EncodingProcess"), jpeg});
+  ASSERT_TRUE(exiftool.waitForFinished(60000));
+  const QJsonObject tags =
+      QJsonDocument::fromJson(exiftool.readAllStandardOutput()).array()[0].toObject();
+  EXPECT_EQ(tags[QStringLiteral("YCbCrSubSampling")].toString(), QStringLiteral("1 1"));
+  EXPECT_EQ(tags[QStringLiteral("EncodingProcess")].toInt(), 2);  // progressive
+
+  // Opened again, the dialog shows what was chosen.
+  InDialog(
+      [](QDialog& dialog) {
+        EXPECT_EQ(dialog.findChild<QComboBox*>(QStringLiteral("Resize"))->currentIndex(), 1);
+        EXPECT_EQ(dialog.findChild<QSpinBox*>(QStringLiteral("ResizeLongest"))->value(), 20);
+        EXPECT_EQ(dialog.findChild<QComboBox*>(QStringLiteral("Subsampling"))->currentData(),
+                  QStringLiteral("444"));
+        EXPECT_TRUE(dialog.findChild<QCheckBox*>(QStringLiteral("Progressive"))->isChecked());
+        EXPECT_EQ(dialog.findChild<QSpinBox*>(QStringLiteral("MaxSizeKB"))->value(), 50);
+        EXPECT_TRUE(dialog.findChild<QCheckBox*>(QStringLiteral("KeepDate"))->isChecked());
       },
       QDialogButtonBox::Cancel);
   ExpectIdleAfterRun();

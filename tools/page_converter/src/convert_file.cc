@@ -1,10 +1,12 @@
 #include "convert_file.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "cli.h"
 #include "convert_error.h"
 #include "encode_page.h"
 #include "metadata/metadata_module.h"
@@ -34,9 +36,22 @@ void CheckInput(const fs::path& input) {
   CheckTiffHeader(head, static_cast<size_t>(stream.gcount()), fs::file_size(input, error));
 }
 
+void WriteAll(const std::vector<uint8_t>& bytes, FILE* file) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+    throw ConvertError(std::string("cannot write the JPEG: ") + std::strerror(errno));
+  }
+}
+
+uint64_t KilobytesUp(uint64_t bytes) { return (bytes + kCapUnit - 1) / kCapUnit; }
+
 }  // namespace
 
-std::string ConvertFile(const std::string& input, int quality) {
+std::string OverCapWarning(uint64_t bytes, uint64_t cap) {
+  return std::to_string(KilobytesUp(bytes)) + " KB at quality 1, over the " +
+         std::to_string(cap / kCapUnit) + " KB cap";
+}
+
+std::string ConvertFile(const std::string& input, const EncodeOptions& options) {
   const fs::path input_path = neighbour_file::PathOf(input);
   CheckInput(input_path);
   const fs::path output = OutputPathFor(input_path);
@@ -49,9 +64,16 @@ std::string ConvertFile(const std::string& input, int quality) {
   SetModuleScratchFolder(fs::absolute(output, error).parent_path());
   TempOutput temp(output);
   std::string warning;
-  {
+  if (options.max_bytes > 0) {
+    const CappedJpeg jpeg = EncodePageCapped(tiff, options, &warning);
+    WriteAll(jpeg.bytes, temp.file());
+    if (jpeg.over) {
+      if (!warning.empty()) warning += "; ";
+      warning += OverCapWarning(jpeg.bytes.size(), options.max_bytes);
+    }
+  } else {
     JpegSink sink(temp.file());
-    EncodePage(tiff, quality, sink, &warning);
+    EncodePage(tiff, options, sink, &warning);
   }
   temp.Commit();
   return warning;

@@ -44,14 +44,19 @@ StretchPlan PlanFor(const PageInfo& page) {
   return PlanStretch(width, height, density, bilevel);
 }
 
-JpegSettings SettingsFor(const PageInfo& page, const StretchPlan& plan,
-                         const PageMetadata& metadata, int quality, std::string* warning) {
+JpegSettings SettingsFor(const PageInfo& page, uint32_t width, uint32_t height,
+                         const Density& density, const PageMetadata& metadata,
+                         const EncodeOptions& options, std::string* warning) {
   JpegSettings settings;
-  settings.width = plan.out_width;
-  settings.height = plan.out_height;
-  settings.density = plan.density;
+  settings.width = width;
+  settings.height = height;
+  settings.density = density;
   settings.components = page.out_components;
-  settings.quality = quality;
+  settings.quality = options.quality;
+  settings.subsampling = options.subsampling;
+  settings.progressive = options.progressive;
+  // A file under a cap gets the most picture for its bytes.
+  settings.optimize_coding = options.max_bytes > 0;
   // A CMYK profile was used for the conversion; it does not describe the output.
   if (ProfileMatches(page.icc, page.out_components)) settings.icc = page.icc;
   std::string lost;
@@ -62,48 +67,163 @@ JpegSettings SettingsFor(const PageInfo& page, const StretchPlan& plan,
   return settings;
 }
 
-void Encode(const TiffFile& file, const PageInfo& page, const PageMetadata& metadata, int quality,
-            JpegSink& sink, std::string* warning) {
-  const StretchPlan plan = PlanFor(page);
-  std::unique_ptr<RowSource> source = MakeSource(file, page);
-  const JpegSettings settings = SettingsFor(page, plan, metadata, quality, warning);
-  sink.Start(settings);
-  const auto write = [&](RowWriter& target) {
-    if (plan.axis == StretchPlan::Axis::kNone) {
-      WriteOriented(*source, page, target);
-    } else {
-      StretchWriter stretch(plan, page.out_components, target);
-      WriteOriented(*source, page, stretch);
+// The page's rows as they go to the encoder: upright, stretched, resized.
+class PagePlan {
+ public:
+  PagePlan(const TiffFile& file, const PageInfo& page, const PageMetadata& metadata,
+           const EncodeOptions& options, std::string* warning)
+      : file_(file), page_(page), stretch_(PlanFor(page)) {
+    const bool bilevel = page.bits == 1 && page.out_components == 1;
+    resize_ = PlanResize(stretch_.out_width, stretch_.out_height, stretch_.density, bilevel,
+                         options.resize);
+    settings_ = SettingsFor(page, resize_.out_width, resize_.out_height, resize_.density, metadata,
+                            options, warning);
+  }
+  const JpegSettings& settings() const { return settings_; }
+
+  // Decodes the page into `target`, one row at a time.
+  void Write(RowWriter& target) {
+    std::unique_ptr<RowSource> source = MakeSource(file_, page_);
+    std::unique_ptr<ResizeWriter> resize;
+    RowWriter* into = &target;
+    if (resize_.active) {
+      resize = std::make_unique<ResizeWriter>(resize_, page_.out_components, target);
+      into = resize.get();
     }
-  };
-  const uint64_t page_bytes =
-      uint64_t{settings.width} * settings.height * static_cast<uint64_t>(settings.components);
-  if (page_bytes >= kPipedPageBytes) {
+    if (stretch_.axis == StretchPlan::Axis::kNone) {
+      WriteOriented(*source, page_, *into);
+    } else {
+      StretchWriter stretch(stretch_, page_.out_components, *into);
+      WriteOriented(*source, page_, stretch);
+    }
+  }
+  // Bytes of the page as decoded (before any resize).
+  uint64_t decoded_bytes() const {
+    return uint64_t{stretch_.out_width} * stretch_.out_height *
+           static_cast<uint64_t>(page_.out_components);
+  }
+
+ private:
+  const TiffFile& file_;
+  const PageInfo& page_;
+  StretchPlan stretch_;
+  ResizePlan resize_;
+  JpegSettings settings_;
+};
+
+void Encode(const TiffFile& file, const PageInfo& page, const PageMetadata& metadata,
+            const EncodeOptions& options, JpegSink& sink, std::string* warning) {
+  PagePlan plan(file, page, metadata, options, warning);
+  const JpegSettings& settings = plan.settings();
+  sink.Start(settings);
+  if (plan.decoded_bytes() >= kPipedPageBytes) {
     // Encoding runs on a second thread while this one decodes.
     RowPipe pipe(sink, size_t{settings.width} * settings.components);
-    write(pipe);
+    plan.Write(pipe);
     pipe.Finish();
   } else {
-    write(sink);
+    plan.Write(sink);
   }
   sink.Finish();
 }
 
-}  // namespace
+// The final rows of a page, held to be encoded more than once.
+class HeldRows : public RowWriter {
+ public:
+  explicit HeldRows(size_t row_bytes) : row_bytes_(row_bytes) {}
+  void WriteRow(const uint8_t* row) override { bytes_.insert(bytes_.end(), row, row + row_bytes_); }
+  void WriteTo(RowWriter& sink) const {
+    for (size_t at = 0; at + row_bytes_ <= bytes_.size(); at += row_bytes_) {
+      sink.WriteRow(bytes_.data() + at);
+    }
+  }
 
-void EncodePage(const TiffFile& file, int quality, JpegSink& sink, std::string* warning) {
-  // First: reading the metadata's sub-directories re-reads the page's
-  // directory, which would undo what ReadPageInfo sets on it.
-  const PageMetadata metadata = ReadPageMetadata(file);
-  const PageInfo page = ReadPageInfo(file);
+ private:
+  size_t row_bytes_;
+  std::vector<uint8_t> bytes_;
+};
+
+template <typename Step>
+void ExplainingTruncation(const TiffFile& file, const Step& step) {
   try {
-    Encode(file, page, metadata, quality, sink, warning);
+    step();
   } catch (const ConvertError& error) {
     // libtiff's complaint about a short read hides the simpler truth.
     if (DataRunsPastEnd(file))
       throw ConvertError("truncated: the page's data runs past the end of the file");
     throw;
   }
+}
+
+}  // namespace
+
+void EncodePage(const TiffFile& file, int quality, JpegSink& sink, std::string* warning) {
+  EncodeOptions options;
+  options.quality = quality;
+  EncodePage(file, options, sink, warning);
+}
+
+void EncodePage(const TiffFile& file, const EncodeOptions& options, JpegSink& sink,
+                std::string* warning) {
+  // First: reading the metadata's sub-directories re-reads the page's
+  // directory, which would undo what ReadPageInfo sets on it.
+  const PageMetadata metadata = ReadPageMetadata(file);
+  const PageInfo page = ReadPageInfo(file);
+  EncodeOptions uncapped = options;
+  uncapped.max_bytes = 0;
+  ExplainingTruncation(file, [&] { Encode(file, page, metadata, uncapped, sink, warning); });
+}
+
+CappedJpeg EncodePageCapped(const TiffFile& file, const EncodeOptions& options,
+                            std::string* warning) {
+  const PageMetadata metadata = ReadPageMetadata(file);
+  const PageInfo page = ReadPageInfo(file);
+  PagePlan plan(file, page, metadata, options, warning);
+  JpegSettings settings = plan.settings();
+  HeldRows rows(size_t{settings.width} * settings.components);
+  ExplainingTruncation(file, [&] { plan.Write(rows); });
+
+  CappedJpeg result;
+  const auto encode = [&](int quality) {
+    settings.quality = quality;
+    JpegSink sink(nullptr);
+    sink.Start(settings);
+    rows.WriteTo(sink);
+    sink.Finish();
+    ++result.encodes;
+    return sink.memory_output();
+  };
+  const auto fits = [&](const std::vector<uint8_t>& bytes) {
+    return bytes.size() <= options.max_bytes;
+  };
+  std::vector<uint8_t> bytes = encode(options.quality);
+  if (fits(bytes)) {
+    result.bytes = std::move(bytes);
+    result.quality = options.quality;
+    return result;
+  }
+  if (options.quality == 1) result.bytes = std::move(bytes);
+  // The highest quality below that fits; the size grows with the quality.
+  int low = 1, high = options.quality - 1;
+  while (low <= high) {
+    const int middle = (low + high + 1) / 2;
+    bytes = encode(middle);
+    if (fits(bytes)) {
+      result.bytes = std::move(bytes);
+      result.quality = middle;
+      low = middle + 1;
+    } else {
+      if (middle == 1) result.bytes = std::move(bytes);
+      high = middle - 1;
+    }
+  }
+  if (result.quality == 0) {
+    // Nothing fits: delivered at quality 1 all the same, and said.
+    if (result.bytes.empty()) result.bytes = encode(1);
+    result.quality = 1;
+    result.over = true;
+  }
+  return result;
 }
 
 }  // namespace halcyra::converter

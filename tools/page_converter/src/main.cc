@@ -21,7 +21,7 @@ int ConvertOne(const std::vector<std::string>& args) {
   }
   std::string reason;
   try {
-    std::string warning = halcyra::converter::ConvertFile(options->input, options->quality);
+    std::string warning = halcyra::converter::ConvertFile(options->input, options->encode);
     // The page is delivered; what it lacks is said in one line, which the job shows.
     if (!warning.empty()) {
       for (char& c : warning) {

@@ -59,6 +59,18 @@ void OnError(j_common_ptr cinfo) {
 
 void Silently(j_common_ptr) {}
 
+// Luma's sampling factors; chroma stays at one sample per block (libjpeg's defaults).
+void SetSubsampling(jpeg_compress_struct& cinfo, Subsampling subsampling, int quality) {
+  if (subsampling == Subsampling::kAuto) {
+    subsampling = quality >= 90 ? Subsampling::k444 : Subsampling::k420;
+  }
+  int h = 2, v = 2;
+  if (subsampling == Subsampling::k444) h = v = 1;
+  if (subsampling == Subsampling::k422) v = 1;
+  cinfo.comp_info[0].h_samp_factor = h;
+  cinfo.comp_info[0].v_samp_factor = v;
+}
+
 [[noreturn]] void Throw(const JpegSink::State& state) {
   throw ConvertError(std::string("JPEG encoder failed: ") + state.message);
 }
@@ -94,6 +106,9 @@ void JpegSink::Start(const JpegSettings& settings) {
   s.cinfo.in_color_space = settings.components == 1 ? JCS_GRAYSCALE : JCS_RGB;
   jpeg_set_defaults(&s.cinfo);
   jpeg_set_quality(&s.cinfo, settings.quality, TRUE);
+  if (settings.components == 3) SetSubsampling(s.cinfo, settings.subsampling, settings.quality);
+  if (settings.optimize_coding) s.cinfo.optimize_coding = TRUE;
+  if (settings.progressive) jpeg_simple_progression(&s.cinfo);
   s.cinfo.dct_method = JDCT_ISLOW;  // SIMD in libjpeg-turbo, and exact
   s.cinfo.write_JFIF_header = TRUE;
   s.cinfo.density_unit = static_cast<UINT8>(settings.density.unit);

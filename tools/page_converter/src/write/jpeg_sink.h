@@ -20,11 +20,18 @@ struct JpegMarker {
 // The most one segment can hold after its length field.
 inline constexpr size_t kMaxMarkerBytes = 65533;
 
+// How the colour pages' chroma is sampled. k420 is libjpeg's own default; kAuto keeps full chroma
+// at quality 90 and above, where halving it would cost more than the quality saves.
+enum class Subsampling { k420, kAuto, k444, k422 };
+
 struct JpegSettings {
   uint32_t width = 0;
   uint32_t height = 0;
   int components = 3;  // 1 gray, 3 RGB
   int quality = 85;
+  Subsampling subsampling = Subsampling::k420;
+  bool progressive = false;
+  bool optimize_coding = false;  // Huffman tables made for the page (implied by progressive)
   Density density;
   std::vector<uint8_t> icc;  // embedded as given when not empty
   // Written in order right after the JFIF header, before the ICC profile;

@@ -1,0 +1,303 @@
+#include "pixels/resize.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace halcyra::converter {
+namespace {
+
+// libjpeg-turbo's JPEG_MAX_DIMENSION: the most pixels a side it encodes may have.
+constexpr uint32_t kLargestSide = 65500;
+
+}  // namespace
+
+ResizePlan PlanResize(uint32_t width, uint32_t height, const Density& density, bool bilevel,
+                      const ResizeRequest& request) {
+  ResizePlan plan{false, width, height, width, height, bilevel, density};
+  if (request.mode == ResizeRequest::Mode::kNone || width == 0 || height == 0) return plan;
+  double scale = 1;
+  switch (request.mode) {
+    case ResizeRequest::Mode::kLongest:
+      scale = static_cast<double>(request.longest) / std::max(width, height);
+      break;
+    case ResizeRequest::Mode::kFit:
+      scale = std::min(static_cast<double>(request.width) / width,
+                       static_cast<double>(request.height) / height);
+      break;
+    case ResizeRequest::Mode::kPercent:
+      scale = request.percent / 100.0;
+      break;
+    case ResizeRequest::Mode::kNone:
+      break;
+  }
+  if (!(scale > 0) || (scale > 1 && !request.enlarge)) return plan;
+  // Enlarged no further than libjpeg's largest side, the shape kept.
+  scale = std::min(scale, static_cast<double>(kLargestSide) / std::max(width, height));
+  const auto side = [&](uint32_t length) {
+    const double scaled = std::round(length * scale);
+    return static_cast<uint32_t>(std::clamp(scaled, 1.0, static_cast<double>(kLargestSide)));
+  };
+  plan.out_width = side(width);
+  plan.out_height = side(height);
+  if (plan.out_width == width && plan.out_height == height) return plan;
+  plan.active = true;
+  // Aspect-only densities state no size to keep.
+  if (density.unit != 0) {
+    const double sx = static_cast<double>(plan.out_width) / width;
+    const double sy = static_cast<double>(plan.out_height) / height;
+    plan.density.exact_x = density.exact_x * sx;
+    plan.density.exact_y = density.exact_y * sy;
+    const auto dots = [](double value) {
+      return static_cast<uint16_t>(std::clamp(std::round(value), 1.0, 65535.0));
+    };
+    plan.density.x = dots(density.x * sx);
+    plan.density.y = dots(density.y * sy);
+  }
+  return plan;
+}
+
+namespace {
+
+struct Tap {
+  uint32_t index;
+  float weight;
+};
+using Taps = std::vector<std::vector<Tap>>;
+
+double Sinc(double x) {
+  if (x == 0) return 1;
+  const double px = M_PI * x;
+  return std::sin(px) / px;
+}
+
+// The taps of each of `out` pixels over `in` source pixels, output pixel `i` centred on source
+// position (i + 0.5) * step - 0.5 (the edges of both line up). Lanczos-3 widened by the step when
+// it shrinks, or the area each output pixel covers. Taps past an edge repeat the edge pixel.
+Taps MakeTaps(uint32_t in, uint32_t out, double step, bool area) {
+  Taps taps(out);
+  const double widen = std::max(1.0, step);
+  const double support = area ? 0.5 * std::max(step, 1.0) : 3.0 * widen;
+  for (uint32_t i = 0; i < out; ++i) {
+    const double centre = (i + 0.5) * step - 0.5;
+    std::vector<Tap>& list = taps[i];
+    double total = 0;
+    const auto first = static_cast<int64_t>(std::floor(centre - support));
+    const auto last = static_cast<int64_t>(std::ceil(centre + support));
+    for (int64_t j = first; j <= last; ++j) {
+      double weight = 0;
+      if (area) {
+        // Overlap of source pixel j with the output pixel's footprint [centre - half, + half].
+        const double low = std::max(static_cast<double>(j) - 0.5, centre - support);
+        const double high = std::min(static_cast<double>(j) + 0.5, centre + support);
+        weight = std::max(0.0, high - low);
+      } else {
+        const double x = (static_cast<double>(j) - centre) / widen;
+        if (std::abs(x) < 3) weight = Sinc(x) * Sinc(x / 3);
+      }
+      if (weight == 0) continue;
+      const auto index = static_cast<uint32_t>(std::clamp<int64_t>(j, 0, int64_t{in} - 1));
+      if (!list.empty() && list.back().index == index) {
+        list.back().weight += static_cast<float>(weight);
+      } else {
+        list.push_back({index, static_cast<float>(weight)});
+      }
+      total += weight;
+    }
+    for (Tap& tap : list) tap.weight = static_cast<float>(tap.weight / total);
+  }
+  return taps;
+}
+
+uint8_t ToByte(float value) {
+  return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+}
+
+}  // namespace
+
+class ResizeWriter::Stage : public RowWriter {};
+
+namespace {
+
+// Averages blocks of kx x ky pixels (the last ones in a row or column may be smaller).
+class BoxShrink : public ResizeWriter::Stage {
+ public:
+  BoxShrink(uint32_t width, uint32_t height, uint32_t kx, uint32_t ky, int components,
+            RowWriter& sink)
+      : width_(width),
+        height_(height),
+        kx_(kx),
+        ky_(ky),
+        c_(static_cast<size_t>(components)),
+        out_width_((width + kx - 1) / kx),
+        sink_(sink),
+        sums_(out_width_ * c_),
+        out_(out_width_ * c_) {}
+
+  void WriteRow(const uint8_t* row) override {
+    for (uint32_t m = 0; m < out_width_; ++m) {
+      const uint32_t end = std::min(width_, (m + 1) * kx_);
+      uint32_t* sum = sums_.data() + m * c_;
+      for (uint32_t x = m * kx_; x < end; ++x) {
+        for (size_t k = 0; k < c_; ++k) sum[k] += row[x * c_ + k];
+      }
+    }
+    ++rows_;
+    if (++in_block_ < ky_ && rows_ < height_) return;
+    for (uint32_t m = 0; m < out_width_; ++m) {
+      const uint32_t count = (std::min(width_, (m + 1) * kx_) - m * kx_) * in_block_;
+      for (size_t k = 0; k < c_; ++k) {
+        out_[m * c_ + k] = static_cast<uint8_t>((sums_[m * c_ + k] + count / 2) / count);
+      }
+    }
+    std::fill(sums_.begin(), sums_.end(), 0u);
+    in_block_ = 0;
+    sink_.WriteRow(out_.data());
+  }
+
+ private:
+  uint32_t width_, height_, kx_, ky_;
+  size_t c_;
+  uint32_t out_width_;
+  RowWriter& sink_;
+  std::vector<uint32_t> sums_;
+  std::vector<uint8_t> out_;
+  uint32_t in_block_ = 0;
+  uint32_t rows_ = 0;
+};
+
+// A separable filter: each row that arrives is added, weighted, into the output rows it
+// contributes to (a handful at a time); an output row complete once its last row has come is
+// filtered across and written.
+class Resample : public ResizeWriter::Stage {
+ public:
+  Resample(uint32_t in_width, uint32_t in_height, uint32_t out_width, uint32_t out_height,
+           double step_x, double step_y, bool area, int components, RowWriter& sink)
+      : c_(static_cast<size_t>(components)),
+        out_height_(out_height),
+        sink_(sink),
+        across_(MakeTaps(in_width, out_width, step_x, area)),
+        row_float_(in_width * c_),
+        out_(size_t{out_width} * c_) {
+    const Taps down = MakeTaps(in_height, out_height, step_y, area);
+    last_of_.resize(out_height);
+    contributions_.resize(in_height);
+    for (uint32_t i = 0; i < out_height; ++i) {
+      uint32_t last = 0;
+      for (const Tap& tap : down[i]) {
+        contributions_[tap.index].push_back({i, tap.weight});
+        last = std::max(last, tap.index);
+      }
+      last_of_[i] = last;
+    }
+    // Output rows open at once: those whose taps span the current input row.
+    size_t open = 1;
+    std::vector<int> opened(in_height + 1, 0);
+    for (uint32_t i = 0; i < out_height; ++i) {
+      if (down[i].empty()) continue;
+      ++opened[down[i].front().index];
+      --opened[down[i].back().index + 1];
+    }
+    int running = 0;
+    for (uint32_t j = 0; j < in_height; ++j) {
+      running += opened[j];
+      open = std::max(open, static_cast<size_t>(running));
+    }
+    rows_.assign(open, std::vector<float>(in_width * c_, 0.0f));
+  }
+
+  void WriteRow(const uint8_t* row) override {
+    const size_t n = row_float_.size();
+    float* in = row_float_.data();
+    for (size_t x = 0; x < n; ++x) in[x] = row[x];
+    for (const Tap& tap : contributions_[current_]) {
+      float* acc = rows_[tap.index % rows_.size()].data();
+      const float w = tap.weight;
+      for (size_t x = 0; x < n; ++x) acc[x] += w * in[x];
+    }
+    while (next_out_ < out_height_ && last_of_[next_out_] <= current_) {
+      std::vector<float>& done = rows_[next_out_ % rows_.size()];
+      Across(done.data());
+      std::fill(done.begin(), done.end(), 0.0f);
+      sink_.WriteRow(out_.data());
+      ++next_out_;
+    }
+    ++current_;
+  }
+
+ private:
+  void Across(const float* row) {
+    const size_t out_width = across_.size();
+    if (c_ == 1) {
+      for (size_t x = 0; x < out_width; ++x) {
+        float sum = 0;
+        for (const Tap& tap : across_[x]) sum += tap.weight * row[tap.index];
+        out_[x] = ToByte(sum);
+      }
+      return;
+    }
+    for (size_t x = 0; x < out_width; ++x) {
+      float r = 0, g = 0, b = 0;
+      for (const Tap& tap : across_[x]) {
+        const float* p = row + size_t{tap.index} * 3;
+        r += tap.weight * p[0];
+        g += tap.weight * p[1];
+        b += tap.weight * p[2];
+      }
+      out_[x * 3] = ToByte(r);
+      out_[x * 3 + 1] = ToByte(g);
+      out_[x * 3 + 2] = ToByte(b);
+    }
+  }
+
+  size_t c_;
+  uint32_t out_height_;
+  RowWriter& sink_;
+  Taps across_;
+  Taps contributions_;  // per input row: the output rows it adds to, and its weight there
+  std::vector<uint32_t> last_of_;
+  std::vector<std::vector<float>> rows_;  // a ring of the output rows being summed
+  std::vector<float> row_float_;
+  std::vector<uint8_t> out_;
+  uint32_t current_ = 0;
+  uint32_t next_out_ = 0;
+};
+
+// Lanczos-3 leaves the part of a big shrink beyond a factor of 2 to a box average, as libvips
+// does: the result hardly differs and the filter runs over a fraction of the pixels.
+uint32_t BoxFactor(uint32_t in, uint32_t out) {
+  return std::max<uint32_t>(1,
+                            static_cast<uint32_t>(std::floor(static_cast<double>(in) / out / 2)));
+}
+
+}  // namespace
+
+ResizeWriter::ResizeWriter(const ResizePlan& plan, int components, RowWriter& sink) {
+  if (plan.area_average) {
+    stages_.push_back(std::make_unique<Resample>(
+        plan.in_width, plan.in_height, plan.out_width, plan.out_height,
+        static_cast<double>(plan.in_width) / plan.out_width,
+        static_cast<double>(plan.in_height) / plan.out_height, true, components, sink));
+    return;
+  }
+  const uint32_t kx = BoxFactor(plan.in_width, plan.out_width);
+  const uint32_t ky = BoxFactor(plan.in_height, plan.out_height);
+  const uint32_t mid_width = (plan.in_width + kx - 1) / kx;
+  const uint32_t mid_height = (plan.in_height + ky - 1) / ky;
+  // Steps in the shrunk page's pixels, from the original's geometry: the two stages line up.
+  auto filter = std::make_unique<Resample>(
+      mid_width, mid_height, plan.out_width, plan.out_height,
+      static_cast<double>(plan.in_width) / kx / plan.out_width,
+      static_cast<double>(plan.in_height) / ky / plan.out_height, false, components, sink);
+  RowWriter& into = *filter;
+  stages_.push_back(std::move(filter));
+  if (kx > 1 || ky > 1) {
+    stages_.push_back(
+        std::make_unique<BoxShrink>(plan.in_width, plan.in_height, kx, ky, components, into));
+  }
+}
+
+ResizeWriter::~ResizeWriter() = default;
+
+void ResizeWriter::WriteRow(const uint8_t* row) { stages_.back()->WriteRow(row); }
+
+}  // namespace halcyra::converter
