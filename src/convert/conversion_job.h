@@ -52,7 +52,9 @@ class ConversionJob : public QObject {
     int page_count = 0;
     bool skipped = false;
     bool failed = false;
-    QString reason;  // why, when failed
+    QString reason;                  // why, when failed
+    std::map<int, QString> renamed;  // page -> the path its JPEG took instead of its own
+    std::map<int, QString> warned;   // page -> what its delivery lacks
   };
   std::function<void(const InputOutcome&)> input_finished;
   // A tool run still going after this long is killed.

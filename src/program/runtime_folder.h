@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QTemporaryDir>
+
+namespace halcyra {
+
+// Qt wants a private runtime folder for the session and, without XDG_RUNTIME_DIR (cron, ssh,
+// `env -i`), warns on stderr and leaves a "runtime-root" folder in TMPDIR. A run with no window
+// gets one of its own for its life instead, removed at its end, so that a good run is silent.
+class PrivateRuntimeFolder {
+ public:
+  // Before the application object is made.
+  PrivateRuntimeFolder();
+  ~PrivateRuntimeFolder();
+  PrivateRuntimeFolder(const PrivateRuntimeFolder&) = delete;
+  PrivateRuntimeFolder& operator=(const PrivateRuntimeFolder&) = delete;
+
+ private:
+  QTemporaryDir folder_;
+  bool set_ = false;
+};
+
+}  // namespace halcyra
