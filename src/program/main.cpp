@@ -25,10 +25,11 @@ int main(int argc, char* argv[]) {
     case halcyra::CommandLine::Action::kConvert: {
       // No window is shown, so no display is needed: over ssh, in CI, from cron.
       qputenv("QT_QPA_PLATFORM", "offscreen");
-      const halcyra::PrivateRuntimeFolder runtime;
+      halcyra::PrivateRuntimeFolder runtime;
       int qt_argc = 1;
       char* qt_argv[] = {argv[0], nullptr};
       QApplication app(qt_argc, qt_argv);
+      runtime.Restore();
       return halcyra::RunHeadlessConversion(command_line);
     }
     case halcyra::CommandLine::Action::kRun:

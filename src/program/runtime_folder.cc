@@ -16,8 +16,9 @@ PrivateRuntimeFolder::PrivateRuntimeFolder()
   set_ = true;
 }
 
-PrivateRuntimeFolder::~PrivateRuntimeFolder() {
+void PrivateRuntimeFolder::Restore() {
   if (set_) qunsetenv(kRuntimeVariable);
+  set_ = false;
 }
 
 }  // namespace halcyra

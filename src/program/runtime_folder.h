@@ -11,7 +11,10 @@ class PrivateRuntimeFolder {
  public:
   // Before the application object is made.
   PrivateRuntimeFolder();
-  ~PrivateRuntimeFolder();
+  ~PrivateRuntimeFolder() { Restore(); }
+  // Once the application object is made: the environment as it was, so that the job's own
+  // choice of a folder (which looks at XDG_RUNTIME_DIR) and its helpers see the user's.
+  void Restore();
   PrivateRuntimeFolder(const PrivateRuntimeFolder&) = delete;
   PrivateRuntimeFolder& operator=(const PrivateRuntimeFolder&) = delete;
 
