@@ -183,10 +183,12 @@ void ConversionJob::PushButton2_Click() {
         summary_.Stopped(GetFileNamePart(in.input), in.converted, in.PageCount());
       } else if (in.skipped) {
         summary_.Skipped();
-        if (input_finished) input_finished({in.input, 0, in.PageCount(), true, false, {}, {}});
+        if (input_finished) {
+          input_finished({in.input, 0, in.PageCount(), true, false, {}, {}, {}, {}});
+        }
       } else {
-        summary_.Finished(in.converted, in.PageCount());
         const bool failed = in.Failed();
+        summary_.Finished(in.converted, in.PageCount(), failed, !in.warned_pages.empty());
         // Read once: it may open the input to say what it is.
         const QString reason = failed ? PlainReason(in) : QString();
         if (failed) {
@@ -195,8 +197,8 @@ void ConversionJob::PushButton2_Click() {
           NameSharedFailures(failures_, failed_paths_);
         }
         if (input_finished) {
-          input_finished(
-              {in.input, in.converted, in.PageCount(), false, failed, reason, in.over_cap});
+          input_finished({in.input, in.converted, in.PageCount(), false, failed, reason,
+                          in.renamed_pages, in.warned_pages, in.over_cap});
         }
       }
     }
@@ -358,7 +360,10 @@ void ConversionJob::SplitAndConvertPages(TrappedProcedure& proc, Input& in) {
 bool ConversionJob::SkipWhenOutputsExist(Input& in, int page_count) {
   if (options_.existing != ExistingJpeg::kSkip || output_base_.isEmpty()) return false;
   for (int page = 1; page <= page_count; ++page) {
-    if (!FileExists(PageOutputPath(output_base_, page, page_count))) return false;
+    // A literal look: a name with "?" or "*" is a name like any other. A JPEG this run wrote for
+    // another input is no JPEG of this one; the output is renamed past it instead.
+    const QString output = PageOutputPath(output_base_, page, page_count);
+    if (!PathLeadsSomewhere(output) || claims_.Held(output)) return false;
   }
   in.skipped = true;
   // Nothing of it is converted: what was started or written for it ahead goes.
@@ -568,7 +573,10 @@ void ConversionJob::Deliver(TrappedProcedure& proc, int line, Input& in, const Q
             return true;
           },
           keep_existing);
-      if (target != wanted) renamed_.append({GetFileNamePart(in.input), GetFileNamePart(target)});
+      if (target != wanted) {
+        renamed_.append({GetFileNamePart(in.input), GetFileNamePart(target)});
+        in.renamed_pages[page] = target;
+      }
     } catch (const RuntimeError& error) {
       why = error.description();
       throw;
@@ -584,6 +592,7 @@ void ConversionJob::Deliver(TrappedProcedure& proc, int line, Input& in, const Q
     const QString warning = ConverterWarning(said);
     if (!warning.isEmpty()) {
       warnings_.append({GetFileNamePart(in.input), page, page_count, warning});
+      in.warned_pages[page] = warning;
       const QString over = OverCapWarning(warning);
       if (!over.isEmpty()) in.over_cap.append(QStringLiteral("page %1: %2").arg(page).arg(over));
     }
@@ -591,9 +600,10 @@ void ConversionJob::Deliver(TrappedProcedure& proc, int line, Input& in, const Q
       try {
         CopyModificationTime(in.input, target);
       } catch (const RuntimeError& error) {
-        warnings_.append(
-            {GetFileNamePart(in.input), page, page_count,
-             QStringLiteral("its original's date was not kept: ") + error.description()});
+        const QString lost =
+            QStringLiteral("its original's date was not kept: ") + error.description();
+        warnings_.append({GetFileNamePart(in.input), page, page_count, lost});
+        in.warned_pages[page] = lost;
       }
     }
   } else if (page_count > 1) {

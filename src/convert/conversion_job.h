@@ -56,7 +56,9 @@ class ConversionJob : public QObject {
     int page_count = 0;
     bool skipped = false;
     bool failed = false;
-    QString reason;  // why, when failed
+    QString reason;                  // why, when failed
+    std::map<int, QString> renamed;  // page -> the path its JPEG took instead of its own
+    std::map<int, QString> warned;   // page -> what its delivery lacks
     // Pages delivered over the size cap: "page 3: 212 KB at quality 1, over the 150 KB cap".
     QStringList over_cap;
   };

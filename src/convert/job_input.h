@@ -52,6 +52,8 @@ struct JobInput {
   bool broken = false;                  // a tool run failed in a way no page accounts for
   std::set<int> failed_numbers;         // every page that gave no JPEG
   std::map<int, QString> failed_pages;  // the first few of them -> why
+  std::map<int, QString> renamed_pages;  // page -> the path its JPEG took instead of its own
+  std::map<int, QString> warned_pages;   // page -> what its delivery lacks (its metadata)
 
   void Note(const QString& what) {
     if (reason.isEmpty()) reason = what;

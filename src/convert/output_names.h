@@ -45,6 +45,8 @@ class OutputClaims {
   // replaced. With `keep_existing`, a file an earlier run left at `wanted` is passed over as
   // well. Returns the name used, held from then on.
   QString Claim(const QString& wanted, const Put& put, bool keep_existing = false);
+  // Whether a file of the run (an input, or an output it put there) is at `path`.
+  bool Held(const QString& path) const { return HeldByRun(path); }
 
  private:
   bool HeldByRun(const QString& path) const;

@@ -13,6 +13,7 @@
 #include "filelist/file_list.h"
 #include "filelist/tiff_folder_scan.h"
 #include "program/command_line.h"
+#include "program/console_lines.h"
 #include "program/form_wiring.h"
 #include "sys/input_file.h"
 #include "sys/path_helpers.h"
@@ -57,14 +58,11 @@ class ConsolePrompts : public Prompts {
   QString result_, summary_;
 };
 
-// How an input is named in the lines: from the current folder when it lies below it.
+// How a path is named in the lines: from the current folder when it lies below it, one line
+// whatever its characters.
 QString NameOf(const QString& path) {
   const QString relative = QDir::current().relativeFilePath(path);
-  return DisplayPath(relative.startsWith(QStringLiteral("..")) ? path : relative);
-}
-
-QString Pages(int n) {
-  return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? "page" : "pages"));
+  return EscapeControls(DisplayPath(relative.startsWith(QStringLiteral("..")) ? path : relative));
 }
 
 }  // namespace
@@ -109,7 +107,6 @@ int RunHeadlessConversion(const CommandLine& line) {
   }
 
   int failed = 0;
-  qsizetype over_cap = 0;
   qsizetype left_out = 0;
   for (const QString& path : line.paths) {
     if (IsFolder(path).value_or(false)) {
@@ -137,27 +134,16 @@ int RunHeadlessConversion(const CommandLine& line) {
 
   ConversionJob& job = ConversionJob::Of(form);
   job.given_options = options;
+  bool warned = false;
   job.input_finished = [&](const ConversionJob::InputOutcome& outcome) {
     progress.Clear();
-    const QString name = NameOf(outcome.input);
-    if (outcome.skipped) {
-      Print(stdout, QStringLiteral("%1: skipped: its JPEGs exist\n").arg(name));
-    } else if (outcome.failed) {
-      ++failed;
-      const QString done = outcome.delivered > 0 ? QStringLiteral(" (%1 of %2 converted)")
-                                                       .arg(outcome.delivered)
-                                                       .arg(Pages(outcome.page_count))
-                                                 : QString();
-      Print(stderr, QStringLiteral("%1: failed%2: %3\n")
-                        .arg(name, done, QString(outcome.reason).replace('\n', ' ')));
-    } else {
-      Print(stdout, QStringLiteral("%1: %2\n").arg(name, Pages(outcome.page_count)));
-    }
-    // Written all the same, but not what was asked: named, and the run's status says so.
+    if (outcome.failed) ++failed;
+    if (!outcome.warned.empty()) warned = true;
+    Print(outcome.failed ? stderr : stdout, OutcomeLine(outcome, NameOf) + QLatin1Char('\n'));
+    // Written all the same, but not what was asked: named on stderr too.
     for (const QString& page : outcome.over_cap) {
-      Print(stderr, QStringLiteral("%1: %2\n").arg(name, page));
+      Print(stderr, QStringLiteral("%1: %2\n").arg(EscapeControls(NameOf(outcome.input)), page));
     }
-    over_cap += outcome.over_cap.size();
   };
   QObject::connect(form.ProgressBar1, &QProgressBar::valueChanged,
                    [&] { progress.Show(form.ProgressBar1->Text()); });
@@ -178,10 +164,11 @@ int RunHeadlessConversion(const CommandLine& line) {
 
   if (prompts.result().isEmpty()) return 1;  // the job said why on stderr
   const QString headline = prompts.result().section(QLatin1Char('\n'), 0, 0);
-  Print(stdout,
-        QStringLiteral("%1 %2\n").arg(headline, QString(prompts.summary()).replace('\n', ' ')));
+  Print(stdout, FinalLine(headline, prompts.summary(), failed > 0, warned) + QLatin1Char('\n'));
   if (interrupted != 0) return 130;
-  return failed > 0 || over_cap > 0 ? 1 : 0;
+  // A page delivered short of its metadata, its date or its size cap is not what was asked
+  // for either.
+  return failed > 0 || warned ? 1 : 0;
 }
 
 }  // namespace halcyra

@@ -5,6 +5,7 @@
 #include "program/command_line.h"
 #include "program/form_wiring.h"
 #include "program/headless_convert.h"
+#include "program/runtime_folder.h"
 #include "program/start_paths.h"
 #include "sys/terminal.h"
 
@@ -24,9 +25,11 @@ int main(int argc, char* argv[]) {
     case halcyra::CommandLine::Action::kConvert: {
       // No window is shown, so no display is needed: over ssh, in CI, from cron.
       qputenv("QT_QPA_PLATFORM", "offscreen");
+      halcyra::PrivateRuntimeFolder runtime;
       int qt_argc = 1;
       char* qt_argv[] = {argv[0], nullptr};
       QApplication app(qt_argc, qt_argv);
+      runtime.Restore();
       return halcyra::RunHeadlessConversion(command_line);
     }
     case halcyra::CommandLine::Action::kRun:

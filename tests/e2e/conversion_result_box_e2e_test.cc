@@ -37,7 +37,7 @@ TEST_P(ResultBoxTest, SaysWhatWasDoneAndOpensTheFolderOfTheResults) {
       GetParam().beside ? QStringLiteral("beside the originals") : QStringLiteral("to ") + out;
   const QRegularExpression summary(
       QStringLiteral("^3 JPEG files were written %1\\.\n3 files, 3 pages, in "
-                     "(less than a second|\\d+ s)\\.$")
+                     "(less than a second|\\d+ s)\\.\n2 converted, 1 failed\\.$")
           .arg(QRegularExpression::escape(where)));
   EXPECT_TRUE(summary.match(box.summary).hasMatch()) << box.summary.toStdString();
   // As shown: "Done." first, then what was done, then what failed.

@@ -1,5 +1,6 @@
 // Stopping a run from the window: in the middle of a multi-page input, by the button (which
 // reads Stop while the job converts) or by Esc.
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 
@@ -57,6 +58,10 @@ TEST_P(StopTest, StopInTheMiddleOfAFaxKeepsWhatWasDeliveredAndLeavesNothingRunni
                           "  exit 9 ;;\nesac; fi\nexec " +
                           Quoted(Built("/tools/page_converter/nconvert")) + " \"$@\"\n");
   Input(QStringLiteral("a.tif"), {{FixturePage::kRgb, 20, 10}, {FixturePage::kGray, 30, 20}});
+  // A file that fails before the stop counts as failed, not as converted.
+  const QString photo = inputs + QStringLiteral("/photo.tif");
+  WriteJpeg(photo, 8, 8);
+  AppendRow(*form->ListView1, photo);
   std::vector<FixturePage> pages;
   for (int i = 0; i < 10; ++i) pages.push_back({FixturePage::kRgb, 10 + i, 8});
   Input(QStringLiteral("fax.tif"), pages);
@@ -89,13 +94,20 @@ TEST_P(StopTest, StopInTheMiddleOfAFaxKeepsWhatWasDeliveredAndLeavesNothingRunni
   ASSERT_NE(group, 0) << "the run was never seen at page 4 of fax.tif";
   EXPECT_EQ(caption, QStringLiteral("Stop"));
   EXPECT_EQ(LiveProcesses(QFile::encodeName(temp), group), QStringList());
-  EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral(
-                            "Stopped. 3 of 10 pages of fax.tif and 1 other file were converted; "
-                            "2 files were not converted.")});
+  EXPECT_EQ(Messages(),
+            std::vector<QString>{QStringLiteral(
+                "Stopped. 3 of 10 pages of fax.tif and 1 other file were converted "
+                "and 1 failed; 2 files were not converted.\n\n1 of 5 files could not be "
+                "converted:\nphoto.tif: not a TIFF file: it is a JPEG image")});
   const std::vector<PromptRecord> boxes = prompts.Of(PromptRecord::kMessage);
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_TRUE(boxes[0].summary.startsWith(QStringLiteral("5 JPEG files were written to ") + out +
-                                          QStringLiteral(".\n")))
+  // What was planned and how far the run went, not a page count that reads as all done.
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^5 JPEG files were written to %1\\.\n"
+                                                "Stopped after 3 of 5 files \\(\\d+ pages\\), "
+                                                "in [^\n]+\\.\n1 converted, 1 failed\\.$")
+                                     .arg(QRegularExpression::escape(out)))
+                  .match(boxes[0].summary)
+                  .hasMatch())
       << boxes[0].summary.toStdString();
   // What was delivered stays, whole; page 4's partial picture never reaches the folder.
   EXPECT_EQ(Entries(out), QStringList({QStringLiteral("a.jpg"), QStringLiteral("a_p2.jpg"),

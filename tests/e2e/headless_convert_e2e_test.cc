@@ -1,6 +1,7 @@
 // `halcyra --convert` as a user's script runs it: a process of its own, no display, the real
 // tools, real files; its exit status, its lines and the JPEGs on disk.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -32,6 +33,10 @@ class HeadlessConvertTest : public ::testing::Test {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.File(QStringLiteral("config")));
+    // As under cron, ssh or `env -i`: no runtime folder, and a TMPDIR of the test's own.
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    QDir().mkpath(TmpDir());
+    env.insert(QStringLiteral("TMPDIR"), TmpDir());
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(tree.path());
     process.start(QStringLiteral(HALCYRA_PROGRAM),
@@ -43,6 +48,7 @@ class HeadlessConvertTest : public ::testing::Test {
     run.err = QString::fromLocal8Bit(process.readAllStandardError());
     return run;
   }
+  QString TmpDir() const { return home.File(QStringLiteral("tmp")); }
   // The settings file the window keeps (its folder is the product's maker).
   QString SettingsFile() const {
     return home.File(QStringLiteral("config/Quenfield/Halcyra Software.conf"));
@@ -254,6 +260,68 @@ TEST_F(HeadlessConvertTest, ASecondRunReplacesSkipsOrKeepsBothAsAsked) {
   EXPECT_EQ(run.status, 0) << S(run);
   EXPECT_EQ(Hash(one), new_quality);
   EXPECT_EQ(FilesBelow(tree.File(QStringLiteral("out"))).size(), 6);
+}
+
+// Two inputs of one name into one folder: the second JPEG is renamed, never taken for an
+// existing one in skip mode, and its line says where it went. A name with "?" is looked up
+// literally: its JPEG exists, so skip keeps it byte for byte.
+TEST_F(HeadlessConvertTest, SkipTakesOnlyFilesThisRunDidNotWriteAndLinesNameRenamedJpegs) {
+  Tiff(QStringLiteral("a/scan.tif"), 1, 41);
+  Tiff(QStringLiteral("b/scan.tif"), 1, 42);
+  Tiff(QStringLiteral("what?.tif"));
+  tree.Write(QStringLiteral("out/what?.jpg"), "the user's own file");
+  const Outcome run =
+      Convert({QStringLiteral("--output"), QStringLiteral("out"), QStringLiteral("--existing"),
+               QStringLiteral("skip"), QStringLiteral("a/scan.tif"), QStringLiteral("b/scan.tif"),
+               QStringLiteral("what?.tif")});
+  EXPECT_EQ(run.status, 0) << S(run);
+  const QStringList lines = run.out.split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 5) << S(run);
+  EXPECT_EQ(lines[0], QStringLiteral("a/scan.tif: 1 page")) << S(run);
+  EXPECT_EQ(lines[1], QStringLiteral("b/scan.tif: 1 page -> out/scan (2).jpg")) << S(run);
+  EXPECT_EQ(lines[2], QStringLiteral("what?.tif: skipped: its JPEGs exist")) << S(run);
+  EXPECT_TRUE(lines[3].startsWith(QStringLiteral("Done. 2 JPEG files were written to "))) << S(run);
+  EXPECT_TRUE(lines[3].endsWith(QStringLiteral(" 2 converted, 1 skipped: its JPEGs exist.")))
+      << S(run);
+  // A good run is silent on stderr and leaves no runtime folder in TMPDIR (only the program's
+  // own temporary folder, which stays).
+  EXPECT_EQ(run.err, QString()) << S(run);
+  EXPECT_EQ(QDir(TmpDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{QStringLiteral("halcyra-%1").arg(::getuid())});
+  EXPECT_EQ(FilesBelow(tree.File(QStringLiteral("out"))),
+            (QSet<QString>{"scan.jpg", "scan (2).jpg", "what?.jpg"}));
+  EXPECT_EQ(DecodeJpeg(tree.File(QStringLiteral("out/scan.jpg"))).width(), 41);
+  EXPECT_EQ(DecodeJpeg(tree.File(QStringLiteral("out/scan (2).jpg"))).width(), 42);
+  EXPECT_EQ(ReadAllOf(tree.File(QStringLiteral("out/what?.jpg"))),
+            QByteArray("the user's own file"));
+}
+
+// A run where something failed does not end with "Done.", and counts every outcome; each name
+// printed stays on its line, its control characters written out as `ls -b` does.
+TEST_F(HeadlessConvertTest, FailedRunSaysSoLastAndNamesCannotForgeLines) {
+  Tiff(QStringLiteral("in/bad\nforged.tif: 1 page.tif"));
+  Tiff(QStringLiteral("in/\033[31mred.tif"), 2);
+  WriteJpeg(tree.File(QStringLiteral("in/photo\t.tif")), 8, 8);
+  const Outcome run =
+      Convert({QStringLiteral("--output"), QStringLiteral("out"),
+               QStringLiteral("in/bad\nforged.tif: 1 page.tif"),
+               QStringLiteral("in/\033[31mred.tif"), QStringLiteral("in/photo\t.tif")});
+  EXPECT_EQ(run.status, 1) << S(run);
+  const QStringList out = run.out.split(QLatin1Char('\n'));
+  ASSERT_EQ(out.size(), 4) << S(run);
+  EXPECT_EQ(out[0], QStringLiteral("in/bad\\nforged.tif: 1 page.tif: 1 page")) << S(run);
+  EXPECT_EQ(out[1], QStringLiteral("in/\\033[31mred.tif: 2 pages")) << S(run);
+  EXPECT_TRUE(out[2].startsWith(QStringLiteral("Finished with failures. 3 JPEG files were ")))
+      << S(run);
+  EXPECT_TRUE(out[2].endsWith(QStringLiteral(" 3 files, 3 pages, in less than a second. "
+                                             "2 converted, 1 failed.")) ||
+              out[2].contains(QStringLiteral(" s. 2 converted, 1 failed.")))
+      << S(run);
+  EXPECT_EQ(run.err,
+            QStringLiteral("in/photo\\t.tif: failed: not a TIFF file: it is a JPEG image\n"));
+  EXPECT_EQ(
+      FilesBelow(tree.File(QStringLiteral("out"))),
+      (QSet<QString>{"bad\nforged.tif: 1 page.jpg", "\033[31mred.jpg", "\033[31mred_p2.jpg"}));
 }
 
 // The run never writes the window's settings, yet takes the window's quality and its cap on
