@@ -142,7 +142,7 @@ int RunHeadlessConversion(const CommandLine& line) {
     Print(outcome.failed ? stderr : stdout, OutcomeLine(outcome, NameOf) + QLatin1Char('\n'));
     // Written all the same, but not what was asked: named on stderr too.
     for (const QString& page : outcome.over_cap) {
-      Print(stderr, QStringLiteral("%1: %2\n").arg(EscapeControls(NameOf(outcome.input)), page));
+      Print(stderr, QStringLiteral("%1: %2\n").arg(NameOf(outcome.input), page));
     }
   };
   QObject::connect(form.ProgressBar1, &QProgressBar::valueChanged,
