@@ -50,25 +50,27 @@ BatchRun::BatchRun(QString run_folder, QString batch_name, std::shared_ptr<ToolW
   connect(&limit_, &QTimer::timeout, this, [this] {
     if (done_) return;
     killed_by_limit_ = true;
-    worker_->Kill();
+    worker_->Kill(request_);
   });
 }
 
 BatchRun::~BatchRun() {
   worker_->disconnect(this);
-  if (!done_ && request_ != 0) worker_->Cancel(request_);
+  if (!done_ && request_ != 0) {
+    worker_->Cancel(request_);
+    if (!own_output_.isEmpty()) RemoveFileQuietly(own_output_);
+  }
 }
 
 bool BatchRun::Start(const ToolCommand& command) {
+  request_ = ToolWorker::NewRequest();
   QString output = command.output;
   if (output.isEmpty()) {
-    // Two runs of one worker may be under way: each has a file of its own.
-    own_output_ =
-        InFolder(run_folder_, worker_->NextTurn() % 2 == 0 ? kToolOutputName : kNextToolOutputName);
+    own_output_ = InFolder(run_folder_, ToolOutputName(request_));
     output = own_output_;
   }
-  request_ = worker_->Send(output, command.args);
-  if (request_ == 0) {
+  if (!worker_->Send(request_, output, command.args)) {
+    request_ = 0;
     Collect(0, std::nullopt, QString());
     return false;
   }
@@ -94,7 +96,10 @@ void BatchRun::Collect(quint64 request, std::optional<int> status, const QString
   worker_->disconnect(this);
   start_error_ = worker_->start_error();
   QString output = said;
-  if (!own_output_.isEmpty()) output.prepend(ReadOutputTail(own_output_));
+  if (!own_output_.isEmpty()) {
+    output.prepend(ReadOutputTail(own_output_));
+    RemoveFileQuietly(own_output_);
+  }
   result_.error_output = output.right(kMaxErrorOutput);
   result_.reason = ToolReason(result_.error_output);
   result_.status = status;

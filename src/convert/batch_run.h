@@ -14,9 +14,10 @@ namespace halcyra {
 class WaitControl;
 
 // One tool run in the background: the command sent to the tool's worker (its process kept
-// for run after run); a command without a file of its own for what the tool writes has the run
-// folder's kToolOutputName. When the tool answers (or its process ends), what the run did is
-// collected. The answer itself tells the job that the tool is done: no marker file is needed.
+// for run after run); a command without a file of its own for what the tool writes has one in the
+// run folder named by its request's number, read and removed when the run ends. When the tool
+// answers (or its process ends), what the run did is collected. The answer itself tells the job
+// that the tool is done: no marker file is needed.
 class BatchRun : public QObject {
   Q_OBJECT
  public:

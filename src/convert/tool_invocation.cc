@@ -41,6 +41,10 @@ QByteArray LoadTool(const QString& name) {
   return resource.readAll();
 }
 
+QString ToolOutputName(quint64 request) {
+  return QStringLiteral("tool_output-%1.tmp").arg(request);
+}
+
 QString InFolder(const QString& folder, const QString& name) {
   if (folder.isEmpty()) throw RuntimeError(kPathNotFound);
   return folder + QLatin1Char('/') + name;

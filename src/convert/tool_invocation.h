@@ -16,10 +16,10 @@ inline const QString kNconvertTool = QStringLiteral("nconvert") + kProgramSuffix
 inline const QString kTiffsplitTool = QStringLiteral("tiffsplit") + kProgramSuffix;
 inline const QString kSplitScript = QStringLiteral("tiffsplit.sh");
 inline const QString kConvertScript = QStringLiteral("nconvert.sh");
-// What a converter run writes to stdout and stderr (each run folder has its own), and what the
-// run waiting behind it in the same folder writes.
-inline const QString kToolOutputName = QStringLiteral("tool_output.tmp");
-inline const QString kNextToolOutputName = QStringLiteral("tool_output-2.tmp");
+// What a converter run writes to stdout and stderr: a file per request, named by its number, so
+// that no two runs under way ever share one.
+QString ToolOutputName(quint64 request);
+inline const QString kToolOutputPattern = QStringLiteral("tool_output-*.tmp");
 // All the splitter prints: its page count first, then a line per page it could not write.
 inline const QString kSplitReportName = QStringLiteral("tiffsplit_report.txt");
 // Page files of a split input are the prefix, a suffix without a dot, and ".tif".
@@ -50,8 +50,8 @@ void ExtractTool(const QString& folder, const QString& name, const QByteArray& b
 void ExtractTools(const QString& folder, const ToolLoader& load, const StepRunner& step);
 
 // A tool run: the tool's file name in the folder, the rest of its command line, and the file
-// that takes what it writes (none: the run folder's kToolOutputName, read back as the run's
-// error output).
+// that takes what it writes (none: a ToolOutputName file of the run folder, read back as the
+// run's error output).
 struct ToolCommand {
   QString tool;
   QString arguments;  // quoted, each piece after a space, as a shell would be given them

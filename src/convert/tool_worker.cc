@@ -1,6 +1,8 @@
 #include "convert/tool_worker.h"
 
 #include <algorithm>
+#include <atomic>
+#include <string>
 #include <utility>
 
 #include "request_line.h"
@@ -45,20 +47,24 @@ bool ToolWorker::EnsureRunning() {
   return true;
 }
 
+quint64 ToolWorker::NewRequest() {
+  static std::atomic<quint64> next{1};
+  return next++;
+}
+
 bool ToolWorker::Write(const Request& request) {
-  std::vector<std::string> fields{Native(request.output).toStdString()};
+  std::vector<std::string> fields{std::to_string(request.id), Native(request.output).toStdString()};
   for (const QString& argument : request.arguments) {
     fields.push_back(Native(argument).toStdString());
   }
   return process_->write(QByteArray::fromStdString(serve::EncodeRequest(fields)) + '\n') >= 0;
 }
 
-quint64 ToolWorker::Send(const QString& output, const QStringList& arguments) {
-  if (!EnsureRunning()) return 0;
-  const quint64 id = next_id_++;
-  queue_.push_back({id, output, arguments});
+bool ToolWorker::Send(quint64 request, const QString& output, const QStringList& arguments) {
+  if (!EnsureRunning()) return false;
+  queue_.push_back({request, output, arguments});
   Write(queue_.back());
-  return id;
+  return true;
 }
 
 void ToolWorker::Cancel(quint64 request) {
@@ -67,19 +73,22 @@ void ToolWorker::Cancel(quint64 request) {
   if (it == queue_.end()) return;
   queue_.erase(it);
   // Written to the tool already: only a new process is sure not to run it.
-  Restart();
+  KillFor(0);
 }
 
-void ToolWorker::Kill() {
-  if (process_ == nullptr || process_->state() == QProcess::NotRunning) return;
+void ToolWorker::Kill(quint64 request) {
+  if (queue_.empty() || queue_.front().id != request) return;
+  KillFor(request);
+}
+
+void ToolWorker::KillFor(quint64 request) {
+  // A kill already under way ends the process anyway, and keeps what it was for.
+  if (process_ == nullptr || process_->state() == QProcess::NotRunning || killed_for_) return;
+  killed_for_ = request;
   KillProcessGroup(*process_);
+  // Replies the tool wrote before the kill reached it are read on the way; they keep their
+  // requests, and so the one in hand may no longer be `request`.
   process_->waitForFinished(-1);
-}
-
-void ToolWorker::Restart() {
-  if (process_ == nullptr || process_->state() == QProcess::NotRunning) return;
-  restarting_ = true;
-  Kill();
 }
 
 void ToolWorker::ReadReplies() {
@@ -88,16 +97,21 @@ void ToolWorker::ReadReplies() {
   while ((end = pending_.indexOf('\n')) >= 0) {
     const QByteArray line = pending_.left(end);
     pending_.remove(0, end + 1);
-    if (queue_.empty()) continue;
-    // "status N", then what the tool had to say when it could not run the request.
+    // "NUMBER status N", then what the tool had to say when it could not run the request.
     const QList<QByteArray> words = line.split(' ');
+    bool known = false;
+    const quint64 id = words.value(0).toULongLong(&known);
+    const auto it =
+        std::find_if(queue_.begin(), queue_.end(), [&](const Request& r) { return r.id == id; });
+    // The answer to a request withdrawn, or to none: nobody waits for it.
+    if (!known || it == queue_.end()) continue;
     bool ok = false;
-    const int status = words.size() >= 2 && words[0] == "status" ? words[1].toInt(&ok) : 0;
-    const QString said =
-        QString::fromLocal8Bit(line.mid(words.value(0).size() + words.value(1).size() + 2));
-    const quint64 id = queue_.front().id;
-    queue_.pop_front();
-    if (!queue_.empty()) emit began(queue_.front().id);
+    const int status = words.size() >= 3 && words[1] == "status" ? words[2].toInt(&ok) : 0;
+    const QString said = QString::fromLocal8Bit(
+        line.mid(words.value(0).size() + words.value(1).size() + words.value(2).size() + 3));
+    const bool in_hand = it == queue_.begin();
+    queue_.erase(it);
+    if (in_hand && !queue_.empty()) emit began(queue_.front().id);
     emit replied(id, ok ? std::optional<int>(status) : std::nullopt,
                  QString::fromLocal8Bit(process_->readAllStandardError()) + said);
   }
@@ -120,12 +134,14 @@ void ToolWorker::Ended() {
   control_.Untrack(process_);
   const QString said = QString::fromLocal8Bit(process_->readAllStandardError());
   const std::optional<int> status = ExitStatusOf(*process_);
+  // The request in hand fails by a death of the process's own, or by a kill meant for it; a
+  // kill for another request (or for none) sends it again.
   std::optional<quint64> failed;
-  if (!restarting_ && !queue_.empty()) {
+  if (!queue_.empty() && (!killed_for_ || *killed_for_ == queue_.front().id)) {
     failed = queue_.front().id;
     queue_.pop_front();
   }
-  restarting_ = false;
+  killed_for_.reset();
   // The others go on first: whoever hears of the failure may send more.
   ResendAll();
   if (failed) emit replied(*failed, status, said);

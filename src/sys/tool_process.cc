@@ -7,7 +7,7 @@ bool StartToolProcess(QProcess& process, const QString& program, const QStringLi
   process.setProgram(program);
   process.setArguments(arguments);
   if (!folder.isEmpty()) process.setWorkingDirectory(folder);
-  PrepareOwnGroup(process);
+  PrepareToolGroup(process);
   process.start();
   if (!process.waitForStarted(-1)) return false;
   JoinOwnGroup(process);

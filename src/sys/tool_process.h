@@ -26,6 +26,11 @@ bool StartToolProcess(QProcess& process, const QString& program, const QStringLi
 // instruction.
 void PrepareOwnGroup(QProcess& process);
 void JoinOwnGroup(QProcess& process);
+// PrepareOwnGroup for a page tool, which also ends when this program does, however it ends (a
+// kill -9 included), so that no tool goes on alone with no time limit: here the system sends
+// the tool SIGKILL when its parent is gone; on Windows the job, closed with this program, ends
+// it.
+void PrepareToolGroup(QProcess& process);
 
 // Kills `process` and every process of its group (whatever it started).
 void KillProcessGroup(QProcess& process);

@@ -29,6 +29,9 @@ void PrepareOwnGroup(QProcess& process) {
   });
 }
 
+// The job's handle is this program's alone, and it kills the group when it closes.
+void PrepareToolGroup(QProcess& process) { PrepareOwnGroup(process); }
+
 void JoinOwnGroup(QProcess& process) {
   const auto* info = reinterpret_cast<const PROCESS_INFORMATION*>(
       process.property(kStartInfoProperty).value<quintptr>());

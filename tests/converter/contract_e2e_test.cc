@@ -235,7 +235,10 @@ TEST(ContractTest, ServedRequestsGiveTheBytesAndWordsOfRunsOfTheirOwn) {
   const std::vector<std::pair<std::string, const PageRecipe*>> pages{
       {"a.tif", &gray16},  {"broken.tif", nullptr}, {"b.tif", &cmyk},
       {"c.tif", &rotated}, {"gone.tif", nullptr},   {"d.tif", &gray16}};
+  // Numbers that are not positions: the reply repeats whatever number its request carried.
+  const auto number = [](size_t k) { return std::to_string(k * 7 + 40); };
   std::string requests;
+  size_t sent = 0;
   for (const auto& [name, recipe] : pages) {
     for (const fs::path& folder : {alone.path(), served.path()}) {
       std::string error;
@@ -245,16 +248,20 @@ TEST(ContractTest, ServedRequestsGiveTheBytesAndWordsOfRunsOfTheirOwn) {
         std::ofstream(folder / name) << "II*\0 not really";
       }
     }
-    requests += "out-" + name + ".txt -q 85 -out jpeg " + name + "\n";
+    requests += number(sent++) + " out-" + name + ".txt -q 85 -out jpeg " + name + "\n";
   }
   std::vector<std::string> expected_replies;
   for (const auto& page : pages) {
     const ProgramResult run = RunProgramIn(
         {alone.path(), {}, {}}, {ConverterPath(), "-q", "85", "-out", "jpeg", page.first});
-    expected_replies.push_back("status " + std::to_string(run.exit_code));
+    expected_replies.push_back(number(expected_replies.size()) + " status " +
+                               std::to_string(run.exit_code));
     std::ofstream(alone.path() / ("out-" + page.first + ".txt"), std::ios::binary)
         << run.stderr_text;
   }
+  // A line without its number is no request: nothing runs, and no known number is answered.
+  requests += "words.txt -q 85 -out jpeg a.tif\n";
+  expected_replies.push_back("0 status 126 nconvert: not a request line");
   // Request lines end in LF alone, as the job writes them, on every system.
   std::ofstream(served.path() / "requests", std::ios::binary) << requests;
   const ProgramResult serve =
@@ -264,7 +271,8 @@ TEST(ContractTest, ServedRequestsGiveTheBytesAndWordsOfRunsOfTheirOwn) {
   std::vector<std::string> got;
   for (std::string line; std::getline(replies, line);) got.push_back(line);
   EXPECT_EQ(got, expected_replies);
-  EXPECT_EQ(expected_replies[1], "status 1");
+  EXPECT_FALSE(fs::exists(served.path() / "words.txt"));
+  EXPECT_EQ(expected_replies[1], "47 status 1");
   for (const auto& page : pages) {
     SCOPED_TRACE(page.first);
     const std::string stem = page.first.substr(0, page.first.find('.'));

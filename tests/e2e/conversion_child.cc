@@ -25,7 +25,7 @@ namespace {
 
 // True when a converter run of a running job has begun in TEMP.
 bool ConverterRunning() {
-  QDirIterator it(halcyra::TempFolder(), {halcyra::kToolOutputName}, QDir::Files,
+  QDirIterator it(halcyra::TempFolder(), {halcyra::kToolOutputPattern}, QDir::Files,
                   QDirIterator::Subdirectories);
   return it.hasNext();
 }

@@ -332,8 +332,9 @@ TEST_F(ConversionJobE2ETest, ClosingTheWindowStopsTheRunningTool) {
   bool closed = false;
   during_run = [&] {
     if (!closed && !JobFolders().isEmpty() &&
-        QFile::exists(temp + QLatin1Char('/') + JobFolders().first() + QLatin1Char('/') +
-                      kToolOutputName)) {
+        !QDir(temp + QLatin1Char('/') + JobFolders().first())
+             .entryList({kToolOutputPattern}, QDir::Files)
+             .isEmpty()) {
       closed = true;
       form->close();
     }

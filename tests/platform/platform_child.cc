@@ -3,12 +3,14 @@
 //   args FILE ARG...   writes the ARGs, one per line, in UTF-8 into FILE
 //   spawn FOLDER       starts "grandchild FOLDER" and waits to be killed
 //   grandchild FOLDER  writes FOLDER/started, then FOLDER/survived three seconds later
+//   starter FOLDER     starts "grandchild FOLDER" as the job starts a tool and waits to be killed
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
 
 #include "sys/program_arguments.h"
+#include "sys/tool_process.h"
 
 namespace {
 
@@ -32,6 +34,15 @@ int main(int argc, char** argv) {
     grandchild.start(QCoreApplication::applicationFilePath(),
                      {QStringLiteral("grandchild"), args[2]});
     if (!grandchild.waitForStarted(-1)) return 1;
+    QThread::sleep(600);
+    return 0;
+  }
+  if (mode == QLatin1String("starter") && args.size() == 3) {
+    QProcess tool;
+    if (!halcyra::StartToolProcess(tool, QCoreApplication::applicationFilePath(),
+                                   {QStringLiteral("grandchild"), args[2]}, args[2])) {
+      return 1;
+    }
     QThread::sleep(600);
     return 0;
   }

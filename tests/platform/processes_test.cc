@@ -77,5 +77,20 @@ TEST(ToolProcess, AKillEndsTheToolAndEveryProcessItStarted) {
   EXPECT_FALSE(WaitForFile(folder.filePath(QStringLiteral("survived")), 6));
 }
 
+// A program killed outright (kill -9, the task manager's End task) has no time to end its tools:
+// they must end with it rather than go on with no time limit.
+TEST(ToolProcess, AToolEndsWithTheProgramThatStartedItKilledOutright) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  QProcess program;
+  program.start(ChildProgram(), {QStringLiteral("starter"), folder.path()});
+  ASSERT_TRUE(program.waitForStarted(-1));
+  ASSERT_TRUE(WaitForFile(folder.filePath(QStringLiteral("started")), 120));
+  program.kill();
+  ASSERT_TRUE(program.waitForFinished(60000));
+  // The tool would have written this three seconds after its start.
+  EXPECT_FALSE(WaitForFile(folder.filePath(QStringLiteral("survived")), 6));
+}
+
 }  // namespace
 }  // namespace halcyra

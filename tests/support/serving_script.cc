@@ -18,6 +18,7 @@ decode() {
 [ "$1" = -serve ] || exit 2
 while IFS= read -r line; do
   set -f; set -- $line; set +f
+  id=$1; shift
   out=$(decode "$1"); shift
   n=$#
   while [ "$n" -gt 0 ]; do a=$(decode "$1"); shift; set -- "$@" "$a"; n=$((n - 1)); done
@@ -25,7 +26,7 @@ while IFS= read -r line; do
 )sh") + body +
          R"sh(
   ) >"$out" 2>&1 </dev/null
-  echo "status $?"
+  echo "$id status $?"
 done
 )sh";
 }

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -312,6 +317,119 @@ TEST_F(ToolRunTest, RunsWaitingBehindOneThatDiesOrIsWithdrawnGoOnInANewProcess) 
   EXPECT_EQ(pids[0], pids[1]);
   EXPECT_NE(pids[1], pids[2]);
   EXPECT_EQ(names.last(), QStringLiteral("slow-kept"));
+}
+
+// Waits for `path` without handling any event, so that replies the tool writes meanwhile stay
+// unread, as when the window's thread is busy elsewhere.
+bool AppearsWithoutEvents(const QString& path) {
+  QDeadlineTimer deadline(60000);
+  while (!QFileInfo::exists(path)) {
+    if (deadline.hasExpired()) return false;
+    QThread::msleep(10);
+  }
+  return true;
+}
+
+// Waits for `path` while handling events: the requests sent reach the tool.
+bool AppearsWithEvents(const QString& path) {
+  QDeadlineTimer deadline(60000);
+  while (!QFileInfo::exists(path)) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+// The replies a worker gives, by request.
+struct Replies {
+  explicit Replies(ToolWorker& worker) {
+    QObject::connect(&worker, &ToolWorker::replied,
+                     [this](quint64 request, std::optional<int> status, const QString&) {
+                       statuses[request].push_back(status);
+                     });
+  }
+  std::map<quint64, std::vector<std::optional<int>>> statuses;
+};
+
+// The tool has answered the first run and begun the second when the job, busy, gets round to the
+// first again: it withdraws it, or stops it at its time limit. The answer it has not read yet is
+// the first run's, never the second's, and the second is neither ended nor failed by that kill:
+// it runs whole in a new process.
+TEST_F(ToolRunTest, AnAnswerUnreadWhenItsRunIsKilledOrWithdrawnBelongsToNoOther) {
+  ExtractTool(temp_, kNconvertTool,
+              test::ServingScript("d=$(dirname \"$0\")\n"
+                                  "case \"$5\" in\n"
+                                  "  *first*) : >\"$d/first-began\"\n"
+                                  "           while [ ! -e \"$d/go\" ]; do sleep 0.02; done ;;\n"
+                                  "  *second*) : >\"$d/second-began\"; sleep 0.3\n"
+                                  "            echo whole >>\"$d/second-done\"; exit 7 ;;\n"
+                                  "esac"));
+  for (const bool withdrawn : {true, false}) {
+    SCOPED_TRACE(withdrawn ? "withdrawn" : "stopped at its limit");
+    for (const char* name : {"first-began", "go", "second-began", "second-done"}) {
+      QFile::remove(InTemp(name));
+    }
+    WaitControl control;
+    ToolWorker worker(InTemp(kNconvertTool), temp_, control);
+    Replies replies(worker);
+    const quint64 first = ToolWorker::NewRequest();
+    const quint64 second = ToolWorker::NewRequest();
+    ASSERT_TRUE(worker.Send(first, InTemp("first.txt"), ConvertCommand(InTemp("first"), 85).args));
+    ASSERT_TRUE(
+        worker.Send(second, InTemp("second.txt"), ConvertCommand(InTemp("second"), 85).args));
+    ASSERT_TRUE(AppearsWithEvents(InTemp(QStringLiteral("first-began"))));
+    root_.Write(QDir(root_.path()).relativeFilePath(InTemp(QStringLiteral("go"))));
+    ASSERT_TRUE(AppearsWithoutEvents(InTemp(QStringLiteral("second-began"))));
+    if (withdrawn) {
+      worker.Cancel(first);
+    } else {
+      worker.Kill(first);  // what the first run's time limit does
+    }
+    QDeadlineTimer deadline(60000);
+    while (replies.statuses[second].empty() && !deadline.hasExpired()) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    // A withdrawn run gets no reply; one stopped as it answered keeps its answer.
+    EXPECT_EQ(replies.statuses[first],
+              withdrawn ? std::vector<std::optional<int>>{} : std::vector<std::optional<int>>{0});
+    EXPECT_EQ(replies.statuses[second], std::vector<std::optional<int>>{7});
+    // The second run's work was done, once, by the run that answered for it.
+    EXPECT_EQ(ReadAll(InTemp(QStringLiteral("second-done"))), QByteArray("whole\n"));
+  }
+}
+
+// Each run reads what its own request's tool said, though a withdrawn run let a third one in
+// while the first was under way; no words file stays behind.
+TEST_F(ToolRunTest, RunsUnderWayNeverShareAWordsFile) {
+  ExtractTool(
+      temp_, kNconvertTool,
+      test::ServingScript("d=$(dirname \"$0\")\n"
+                          "case \"$5\" in\n"
+                          "  *first*) : >\"$d/first-began\"\n"
+                          "           while [ ! -e \"$d/go\" ]; do sleep 0.02; done\n"
+                          "           echo 'first words' >&2; exit 1 ;;\n"
+                          "  *third*) echo 'third words' >&2; : >\"$d/third-said\"; exit 1 ;;\n"
+                          "esac"));
+  WaitControl control;
+  auto worker = std::make_shared<ToolWorker>(InTemp(kNconvertTool), temp_, control);
+  const auto start = [&](const char* name) {
+    auto run = std::make_unique<BatchRun>(temp_, kConvertScript, worker, control);
+    EXPECT_TRUE(run->Start(ConvertCommand(InTemp(QLatin1String(name)), 85)));
+    return run;
+  };
+  auto first = start("first");
+  start("withdrawn").reset();
+  auto third = start("third");
+  QFile::remove(InTemp(QStringLiteral("first-began")));  // by the process the withdrawal ended
+  ASSERT_TRUE(AppearsWithEvents(InTemp(QStringLiteral("first-began"))));
+  root_.Write(QDir(root_.path()).relativeFilePath(InTemp(QStringLiteral("go"))));
+  // The third has said its words before the job reads the first's.
+  ASSERT_TRUE(AppearsWithoutEvents(InTemp(QStringLiteral("third-said"))));
+  first->Wait();
+  third->Wait();
+  EXPECT_EQ(first->result().reason, QStringLiteral("first words"));
+  EXPECT_EQ(third->result().reason, QStringLiteral("third words"));
+  EXPECT_EQ(QDir(temp_).entryList({kToolOutputPattern}, QDir::Files), QStringList());
 }
 
 TEST_F(ToolInvocationTest, RemoveToolsDeletesTheToolsOnTheirLines) {

@@ -44,18 +44,27 @@ bool ReadLine(std::FILE* in, std::string& line) {
   return c != EOF || !line.empty();
 }
 
+// The request's number as the line gives it: its first field when that is digits alone, "0"
+// otherwise (a number the job never gives).
+std::string RequestNumber(const std::string& line) {
+  const std::string number = line.substr(0, line.find(' '));
+  const bool digits = !number.empty() && number.size() <= 20 &&
+                      number.find_first_not_of("0123456789") == std::string::npos;
+  return digits ? number : "0";
+}
+
 // Runs one request; `message` gets why it could not be run at all.
 int RunOne(const char* tool_name, const ToolMain& tool, const std::string& line,
            std::string& message) {
   const auto fields = DecodeRequest(line);
-  if (!fields) {
+  if (!fields || fields->size() < 2 || RequestNumber(line) == "0") {
     message = std::string(tool_name) + ": not a request line";
     return kUnreadable;
   }
-  const int output = open((*fields)[0].c_str(), kOutputFlags, 0600);
+  const std::string& file = (*fields)[1];
+  const int output = open(file.c_str(), kOutputFlags, 0600);
   if (output < 0) {
-    message =
-        std::string(tool_name) + ": " + EncodeRequest({(*fields)[0]}) + ": " + std::strerror(errno);
+    message = std::string(tool_name) + ": " + EncodeRequest({file}) + ": " + std::strerror(errno);
     return kUnreadable;
   }
   std::fflush(stdout);
@@ -65,7 +74,7 @@ int RunOne(const char* tool_name, const ToolMain& tool, const std::string& line,
   close(output);
   int status = 1;
   try {
-    status = tool(std::vector<std::string>(fields->begin() + 1, fields->end()));
+    status = tool(std::vector<std::string>(fields->begin() + 2, fields->end()));
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "%s: out of memory\n", tool_name);
   } catch (const std::exception& error) {
@@ -98,7 +107,8 @@ int ServeRequests(const char* tool_name, const ToolMain& tool) {
     const int status = RunOne(tool_name, tool, line, message);
     dup2(null_fd, 1);
     dup2(errors, 2);
-    std::fprintf(replies, "status %d%s%s\n", status, message.empty() ? "" : " ", message.c_str());
+    std::fprintf(replies, "%s status %d%s%s\n", RequestNumber(line).c_str(), status,
+                 message.empty() ? "" : " ", message.c_str());
     if (std::fflush(replies) != 0) return 1;  // nobody reads the replies any more
   }
   return 0;
