@@ -1,6 +1,7 @@
 #include "convert/conversion_job.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
@@ -183,7 +184,7 @@ void ConversionJob::PushButton2_Click() {
         summary_.Stopped(GetFileNamePart(in.input), in.converted, in.PageCount());
       } else if (in.skipped) {
         summary_.Skipped();
-        if (input_finished) input_finished({in.input, 0, in.PageCount(), true, false, {}});
+        if (input_finished) input_finished({in.input, 0, in.PageCount(), true, false, {}, &in});
       } else {
         summary_.Finished(in.converted, in.PageCount());
         const bool failed = in.Failed();
@@ -195,7 +196,7 @@ void ConversionJob::PushButton2_Click() {
           NameSharedFailures(failures_, failed_paths_);
         }
         if (input_finished) {
-          input_finished({in.input, in.converted, in.PageCount(), false, failed, reason});
+          input_finished({in.input, in.converted, in.PageCount(), false, failed, reason, &in});
         }
       }
     }
@@ -360,6 +361,10 @@ bool ConversionJob::SkipWhenOutputsExist(Input& in, int page_count) {
     if (!FileExists(PageOutputPath(output_base_, page, page_count))) return false;
   }
   in.skipped = true;
+  for (int page = 1; page <= page_count; ++page) {
+    const QString output = PageOutputPath(output_base_, page, page_count);
+    in.page_accounts[page] = {output, FileBytes(output), QString(), 0};
+  }
   // Nothing of it is converted: what was started or written for it ahead goes.
   in.next_page = in.pages.size();
   if (!in.area.isEmpty()) {
@@ -435,6 +440,8 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
     const QString page = in.pages[index];
     const int carried = PageNumberOf(page, kPagePrefix);
     const int number = carried > 0 ? carried : static_cast<int>(index) + 1;
+    QElapsedTimer turn_clock;
+    turn_clock.start();
     ++in.expected;
     ShowPage(in, number, count, index);
     RunTurn turn;
@@ -502,6 +509,7 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
       in.NotePage(number, reason);
     }
     Step(proc, 246, [&] { DeleteFileQuietly(in.page_path); });
+    TakeTime(in, number, turn_clock);
     ShowProgress(in, index + 1);
   }
 }
@@ -509,6 +517,8 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
 bool ConversionJob::ConvertPlain(TrappedProcedure& proc, Input& in) {
   Form1& f = form_;
   const QString folder = folder_ != nullptr ? folder_->path() : QString();
+  QElapsedTimer turn_clock;
+  turn_clock.start();
   ShowPage(in, 1, 1, 0);
   RunTurn turn;
   ToolCommand command;
@@ -536,6 +546,7 @@ bool ConversionJob::ConvertPlain(TrappedProcedure& proc, Input& in) {
     return true;
   }
   Deliver(proc, 212, in, jpeg, 1, 1, said);
+  TakeTime(in, 1, turn_clock);
   ShowProgress(in, 1);
   return true;
 }
@@ -551,9 +562,11 @@ bool ConversionJob::CleanJpeg(const ToolRun& run, const QString& jpeg) {
 void ConversionJob::Deliver(TrappedProcedure& proc, int line, Input& in, const QString& jpeg,
                             int page, int page_count, const QString& said) {
   QString why;
+  JobInput::PageAccount account;
   const bool delivered = Step(proc, line, [&] {
     try {
       if (output_base_.isEmpty()) throw RuntimeError(kPathNotFound);
+      account.bytes = FileBytes(jpeg);
       const QString wanted = PageOutputPath(output_base_, page, page_count);
       const bool keep_existing = options_.existing == ExistingJpeg::kKeepBoth;
       const QString target = claims_.Claim(
@@ -564,6 +577,7 @@ void ConversionJob::Deliver(TrappedProcedure& proc, int line, Input& in, const Q
             return true;
           },
           keep_existing);
+      account.output = target;
       if (target != wanted) renamed_.append({GetFileNamePart(in.input), GetFileNamePart(target)});
     } catch (const RuntimeError& error) {
       why = error.description();
@@ -575,6 +589,8 @@ void ConversionJob::Deliver(TrappedProcedure& proc, int line, Input& in, const Q
   });
   if (delivered) {
     ++in.converted;
+    account.warning = ConverterWarning(said);
+    in.page_accounts[page] = account;
     // Delivered without its metadata: the converter said so, and the final box tells.
     if (!ConverterWarning(said).isEmpty()) {
       warnings_.append({GetFileNamePart(in.input), page, page_count, ConverterWarning(said)});
@@ -585,6 +601,11 @@ void ConversionJob::Deliver(TrappedProcedure& proc, int line, Input& in, const Q
     in.Note(why);
   }
   Step(proc, line + 2, [&] { DeleteFileQuietly(jpeg); });
+}
+
+void ConversionJob::TakeTime(Input& in, int page, const QElapsedTimer& clock) {
+  const auto it = in.page_accounts.find(page);
+  if (it != in.page_accounts.end()) it->second.milliseconds = clock.elapsed();
 }
 
 void ConversionJob::Unload() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -52,7 +53,8 @@ class ConversionJob : public QObject {
     int page_count = 0;
     bool skipped = false;
     bool failed = false;
-    QString reason;  // why, when failed
+    QString reason;                    // why, when failed
+    const JobInput* detail = nullptr;  // each page's account, while the call lasts
   };
   std::function<void(const InputOutcome&)> input_finished;
   // A tool run still going after this long is killed.
@@ -93,6 +95,8 @@ class ConversionJob : public QObject {
   // noting a warning in what the converter `said`, and deletes what is left of it (line + 2).
   void Deliver(TrappedProcedure& proc, int line, Input& in, const QString& jpeg, int page,
                int page_count, const QString& said);
+  // Gives the page's account the time its turn took.
+  static void TakeTime(Input& in, int page, const QElapsedTimer& clock);
   void Unload();
   // The run's start and end as the window shows them (job_stop.cc): the summary begun, the
   // button reading Stop while the job converts; the box of a stopped run.
