@@ -215,8 +215,11 @@ TEST_F(ConvertBatchTest, FoldersAreWalkedByNameBytesDepthFirstWhateverTheLocale)
         "tree/a/10.tif", "tree/a/sub/s.tif", "tree/_.tif", "tree/\xc3\xa9.tif"}) {
     Tiff(QString::fromUtf8(name));
   }
+  // Found by the walk under its own bytes, and placed by them.
+  TiffNamed("tree/caf\xe9.tif");
   const QString expected = QStringLiteral(
-      "tree/B.tif: 1 page\ntree/_.tif: 1 page\ntree/z.tif: 1 page\ntree/\u00e9.tif: 1 page\n"
+      "tree/B.tif: 1 page\ntree/_.tif: 1 page\ntree/caf\uFFFD.tif: 1 page\ntree/z.tif: 1 "
+      "page\ntree/\u00e9.tif: 1 page\n"
       "tree/a/10.tif: 1 page\ntree/a/2.tif: 1 page\ntree/a/sub/s.tif: 1 page\n"
       "tree/a b/x.tif: 1 page\ntree/a.x/m.tif: 1 page\n");
   for (const char* locale : {"C.UTF-8", "en_US.UTF-8"}) {
