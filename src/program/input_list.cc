@@ -15,9 +15,15 @@ namespace {
 
 constexpr qsizetype kChunk = 1 << 16;
 
+// The current folder, which a run never changes, looked up once: a list of millions asks often.
+const QDir& Current() {
+  static const QDir current = QDir::current();
+  return current;
+}
+
 QString Absolute(const QString& path) {
   return QDir::toNativeSeparators(
-      QDir::isAbsolutePath(path) ? path : QDir::cleanPath(QDir::current().absoluteFilePath(path)));
+      QDir::isAbsolutePath(path) ? path : QDir::cleanPath(Current().absoluteFilePath(path)));
 }
 
 }  // namespace
@@ -94,7 +100,7 @@ int ShardOf(const QString& name, int count) {
 }
 
 QString InputName(const QString& path) {
-  const QString relative = QDir::current().relativeFilePath(path);
+  const QString relative = Current().relativeFilePath(path);
   return relative.startsWith(QStringLiteral("..")) ? path : relative;
 }
 
@@ -114,7 +120,9 @@ std::optional<qsizetype> GatherInputs(
   };
   qsizetype left_out = 0;
   const auto add = [&](const QString& path) {
-    if (IsFolder(path).value_or(false)) {
+    // One look tells a folder from a file and from nothing: a list of millions pays for one.
+    const std::optional<bool> folder = IsFolder(path);
+    if (folder.value_or(false)) {
       left_out += ForEachTiffBelowSorted(
                       prompts, path,
                       [&](const QString&, const QString& sub_folder, const QStringList& tiffs) {
@@ -123,7 +131,7 @@ std::optional<qsizetype> GatherInputs(
                       .left_out;
     } else if (!ours(path)) {
       // Another worker's: not even looked at.
-    } else if (!PathLeadsSomewhere(path)) {
+    } else if (!folder) {
       fail(path, QStringLiteral("no such file or folder"));
     } else if (RefusedAsInput(path)) {
       fail(path, QString::fromLatin1(kNotAnInputReason));
