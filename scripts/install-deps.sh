@@ -30,6 +30,8 @@ test_packages=(
   # tests and checks (tiffinfo and tiffcp make and read fixtures; djpeg and cjpeg decode and
   # encode in scripts/conformance.sh and scripts/corpus-psnr.sh; clang-format: tests/style)
   libtiff-tools libjpeg-turbo-progs clang-format
+  # GNU parallel drives several --convert workers over one list in the e2e tests
+  parallel
   # fuzzing (clang with its sanitizer and fuzzer runtimes); llvm-symbolizer for readable traces
   clang libclang-rt-dev llvm
   # packaging checks (CPack's DEB generator runs `file` and dpkg-shlibdeps; groff checks the

@@ -1,6 +1,7 @@
 #include "convert/conversion_job.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
@@ -184,7 +185,7 @@ void ConversionJob::PushButton2_Click() {
       } else if (in.skipped) {
         summary_.Skipped();
         if (input_finished) {
-          input_finished({in.input, 0, in.PageCount(), true, false, {}, {}, {}, {}});
+          input_finished({in.input, 0, in.PageCount(), true, false, {}, {}, {}, {}, &in});
         }
       } else {
         const bool failed = in.Failed();
@@ -198,7 +199,7 @@ void ConversionJob::PushButton2_Click() {
         }
         if (input_finished) {
           input_finished({in.input, in.converted, in.PageCount(), false, failed, reason,
-                          in.renamed_pages, in.warned_pages, in.over_cap});
+                          in.renamed_pages, in.warned_pages, in.over_cap, &in});
         }
       }
     }
@@ -366,6 +367,10 @@ bool ConversionJob::SkipWhenOutputsExist(Input& in, int page_count) {
     if (!PathLeadsSomewhere(output) || claims_.Held(output)) return false;
   }
   in.skipped = true;
+  for (int page = 1; page <= page_count; ++page) {
+    const QString output = PageOutputPath(output_base_, page, page_count);
+    in.page_accounts[page] = {output, FileBytes(output), QString(), 0};
+  }
   // Nothing of it is converted: what was started or written for it ahead goes.
   in.next_page = in.pages.size();
   if (!in.area.isEmpty()) {
@@ -441,6 +446,8 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
     const QString page = in.pages[index];
     const int carried = PageNumberOf(page, kPagePrefix);
     const int number = carried > 0 ? carried : static_cast<int>(index) + 1;
+    QElapsedTimer turn_clock;
+    turn_clock.start();
     ++in.expected;
     ShowPage(in, number, count, index);
     RunTurn turn;
@@ -510,6 +517,7 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
       in.NotePage(number, reason);
     }
     Step(proc, 246, [&] { DeleteFileQuietly(in.page_path); });
+    TakeTime(in, number, turn_clock);
     ShowProgress(in, index + 1);
   }
 }
@@ -517,6 +525,8 @@ void ConversionJob::ConvertPages(TrappedProcedure& proc, Input& in) {
 bool ConversionJob::ConvertPlain(TrappedProcedure& proc, Input& in) {
   Form1& f = form_;
   const QString folder = folder_ != nullptr ? folder_->path() : QString();
+  QElapsedTimer turn_clock;
+  turn_clock.start();
   ShowPage(in, 1, 1, 0);
   RunTurn turn;
   ToolCommand command;
@@ -544,6 +554,7 @@ bool ConversionJob::ConvertPlain(TrappedProcedure& proc, Input& in) {
     return true;
   }
   Deliver(proc, 212, in, jpeg, 1, 1, said);
+  TakeTime(in, 1, turn_clock);
   ShowProgress(in, 1);
   return true;
 }
@@ -560,9 +571,11 @@ void ConversionJob::Deliver(TrappedProcedure& proc, int line, Input& in, const Q
                             int page, int page_count, const QString& said) {
   QString why;
   QString target;
+  JobInput::PageAccount account;
   const bool delivered = Step(proc, line, [&] {
     try {
       if (output_base_.isEmpty()) throw RuntimeError(kPathNotFound);
+      account.bytes = FileBytes(jpeg);
       const QString wanted = PageOutputPath(output_base_, page, page_count);
       const bool keep_existing = options_.existing == ExistingJpeg::kKeepBoth;
       target = claims_.Claim(
@@ -573,6 +586,7 @@ void ConversionJob::Deliver(TrappedProcedure& proc, int line, Input& in, const Q
             return true;
           },
           keep_existing);
+      account.output = target;
       if (target != wanted) {
         renamed_.append({GetFileNamePart(in.input), GetFileNamePart(target)});
         in.renamed_pages[page] = target;
@@ -590,6 +604,7 @@ void ConversionJob::Deliver(TrappedProcedure& proc, int line, Input& in, const Q
     // Delivered without its metadata or over the size cap: the converter said so, and the
     // final box tells.
     const QString warning = ConverterWarning(said);
+    account.warning = warning;
     if (!warning.isEmpty()) {
       warnings_.append({GetFileNamePart(in.input), page, page_count, warning});
       in.warned_pages[page] = warning;
@@ -604,14 +619,21 @@ void ConversionJob::Deliver(TrappedProcedure& proc, int line, Input& in, const Q
             QStringLiteral("its original's date was not kept: ") + error.description();
         warnings_.append({GetFileNamePart(in.input), page, page_count, lost});
         in.warned_pages[page] = lost;
+        account.warning = lost;
       }
     }
+    in.page_accounts[page] = account;
   } else if (page_count > 1) {
     in.NotePage(page, why);
   } else {
     in.Note(why);
   }
   Step(proc, line + 2, [&] { DeleteFileQuietly(jpeg); });
+}
+
+void ConversionJob::TakeTime(Input& in, int page, const QElapsedTimer& clock) {
+  const auto it = in.page_accounts.find(page);
+  if (it != in.page_accounts.end()) it->second.milliseconds = clock.elapsed();
 }
 
 void ConversionJob::Unload() {

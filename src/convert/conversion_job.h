@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -61,6 +62,7 @@ class ConversionJob : public QObject {
     std::map<int, QString> warned;   // page -> what its delivery lacks
     // Pages delivered over the size cap: "page 3: 212 KB at quality 1, over the 150 KB cap".
     QStringList over_cap;
+    const JobInput* detail = nullptr;  // each page's account, while the call lasts
   };
   std::function<void(const InputOutcome&)> input_finished;
   // A tool run still going after this long is killed.
@@ -101,6 +103,8 @@ class ConversionJob : public QObject {
   // noting a warning in what the converter `said`, and deletes what is left of it (line + 2).
   void Deliver(TrappedProcedure& proc, int line, Input& in, const QString& jpeg, int page,
                int page_count, const QString& said);
+  // Gives the page's account the time its turn took.
+  static void TakeTime(Input& in, int page, const QElapsedTimer& clock);
   void Unload();
   // The run's start and end as the window shows them (job_stop.cc): the summary begun, the
   // button reading Stop while the job converts; the box of a stopped run.

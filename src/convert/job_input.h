@@ -54,6 +54,16 @@ struct JobInput {
   std::map<int, QString> failed_pages;  // the first few of them -> why
   std::map<int, QString> renamed_pages;  // page -> the path its JPEG took instead of its own
   std::map<int, QString> warned_pages;   // page -> what its delivery lacks (its metadata)
+  std::map<int, QString> page_reasons;  // all of them -> why, for a report
+  // What a page that gave a JPEG (or was skipped for the one there) left, for a report: where
+  // its JPEG is, its bytes, the converter's warning, and the time from its turn to its JPEG.
+  struct PageAccount {
+    QString output;
+    std::uint64_t bytes = 0;
+    QString warning;
+    std::int64_t milliseconds = 0;
+  };
+  std::map<int, PageAccount> page_accounts;
 
   void Note(const QString& what) {
     if (reason.isEmpty()) reason = what;
@@ -61,6 +71,7 @@ struct JobInput {
   void NotePage(int page, const QString& what) {
     if (!failed_numbers.insert(page).second) return;
     failed_pages.emplace(page, what.isEmpty() ? QStringLiteral("no JPEG") : what);
+    page_reasons.emplace(page, what.isEmpty() ? QStringLiteral("no JPEG") : what);
     if (failed_pages.size() > kMaxNamedPages) failed_pages.erase(std::prev(failed_pages.end()));
   }
   // The input's page count as far as it is known: its page files, the numbers they carry, the

@@ -1,5 +1,7 @@
 #include "filelist/tiff_folder_scan.h"
 
+#include <algorithm>
+
 #include "filelist/folder_scan.h"
 #include "sys/do_events.h"
 #include "sys/path_helpers.h"
@@ -8,13 +10,47 @@
 
 namespace halcyra {
 
-TiffScanCount ForEachTiffBelow(
-    Prompts& prompts, const QString& folder, EventPacer* pacer,
-    const std::function<void(const QString& entry, const QString& sub_folder,
-                             const QStringList& tiffs)>& take) {
-  TiffScanCount count;
+namespace {
+
+using TakeTiffs =
+    std::function<void(const QString& entry, const QString& sub_folder, const QStringList& tiffs)>;
+
+TiffScanCount TakeTiffsOf(const QStringList& folders, EventPacer* pacer, bool sorted,
+                          const TakeTiffs& take);
+
+// The path's bytes with every separator as a NUL, which no name holds.
+QByteArray OrderKey(const QString& path) {
+  QByteArray key = Native(path);
+  const char separator = static_cast<char>(SeparatorChar(Separators::kNative).unicode());
+  key.replace(separator, '\0');
+  return key;
+}
+
+}  // namespace
+
+bool PathBytesLess(const QString& a, const QString& b) { return OrderKey(a) < OrderKey(b); }
+
+TiffScanCount ForEachTiffBelow(Prompts& prompts, const QString& folder, EventPacer* pacer,
+                               const TakeTiffs& take) {
   QStringList folders{WithSeparator(folder)};
   GetSubDirectories2016(prompts, folders, true);
+  return TakeTiffsOf(folders, pacer, false, take);
+}
+
+TiffScanCount ForEachTiffBelowSorted(Prompts& prompts, const QString& folder,
+                                     const TakeTiffs& take) {
+  QStringList folders{WithSeparator(folder)};
+  GetSubDirectories2016(prompts, folders, true);
+  // The root keeps its place: it begins every other entry.
+  std::sort(folders.begin(), folders.end(), PathBytesLess);
+  return TakeTiffsOf(folders, nullptr, true, take);
+}
+
+namespace {
+
+TiffScanCount TakeTiffsOf(const QStringList& folders, EventPacer* pacer, bool sorted,
+                          const TakeTiffs& take) {
+  TiffScanCount count;
   for (const QString& entry : folders) {
     if (EndRequested()) break;
     QStringList files;
@@ -33,11 +69,14 @@ TiffScanCount ForEachTiffBelow(
         ++count.left_out;
       }
     }
+    if (sorted) std::sort(tiffs.begin(), tiffs.end(), PathBytesLess);
     count.tiffs += tiffs.size();
     if (!tiffs.isEmpty()) take(entry, SubFolderOf(entry, folders.first()), tiffs);
   }
   return count;
 }
+
+}  // namespace
 
 QString LeftOutText(qsizetype left_out) {
   if (left_out == 1) return QStringLiteral("1 other file left out: it is not a TIFF");

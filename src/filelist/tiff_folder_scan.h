@@ -25,6 +25,20 @@ TiffScanCount ForEachTiffBelow(
     const std::function<void(const QString& entry, const QString& sub_folder,
                              const QStringList& tiffs)>& take);
 
+// As ForEachTiffBelow, in one order whatever the file system or the locale: a folder's own
+// TIFFs by the bytes of their names, then each folder in it by the bytes of its name, walked
+// whole before the next. The command line's order, so that two runs over one tree list and
+// number its files alike; the window keeps the file system's.
+TiffScanCount ForEachTiffBelowSorted(
+    Prompts& prompts, const QString& folder,
+    const std::function<void(const QString& entry, const QString& sub_folder,
+                             const QStringList& tiffs)>& take);
+
+// Whether path `a` comes before path `b` in that order: their bytes compared, a separator
+// counting less than any byte of a name, so that a folder's tree comes whole before a
+// sibling whose name only begins like the folder's ("a/..." before "a.b/").
+bool PathBytesLess(const QString& a, const QString& b);
+
 // "3 other files left out: they are not TIFFs" ("1 other file ... it is not a TIFF").
 QString LeftOutText(qsizetype left_out);
 

@@ -91,9 +91,27 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   const QCommandLineOption keep_date(
       QStringLiteral("keep-date"),
       QStringLiteral("Give each JPEG its original's modification time (--keep-date)."));
-  const QList<QCommandLineOption> convert_options{output,      quality,  jobs,     keep_folders,
-                                                  existing,    resize,   enlarge,  subsampling,
-                                                  progressive, max_size, keep_date};
+  const QCommandLineOption files_from(
+      QStringLiteral("files-from"),
+      QStringLiteral("Convert the paths listed in <file> too, one a line (\"-\": standard "
+                     "input); empty lines are ignored."),
+      QStringLiteral("file"));
+  const QCommandLineOption null_separated(
+      QStringLiteral("null"),
+      QStringLiteral("The --files-from list is NUL-separated, as find -print0 writes it."));
+  const QCommandLineOption shard(
+      QStringLiteral("shard"),
+      QStringLiteral("Convert only shard K of N of the inputs (see the manual), so that N "
+                     "workers over the same list convert each input once."),
+      QStringLiteral("K/N"));
+  const QCommandLineOption report(
+      QStringLiteral("report"),
+      QStringLiteral("Write a JSON Lines report to <file>: an object per page, and per input "
+                     "that gave no page, as the run goes."),
+      QStringLiteral("file"));
+  const QList<QCommandLineOption> convert_options{
+      output,      quality,  jobs,      keep_folders, existing,       resize, enlarge,
+      subsampling, progressive, max_size, keep_date, files_from, null_separated, shard, report};
   for (const QCommandLineOption& option : {help, version, convert}) parser.addOption(option);
   for (const QCommandLineOption& option : convert_options) parser.addOption(option);
   parser.addPositionalArgument(QStringLiteral("paths"),
@@ -130,7 +148,35 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     return result;
   }
   result.action = CommandLine::Action::kConvert;
-  if (result.paths.isEmpty()) return fail(QStringLiteral("--convert needs a file or folder."));
+  if (parser.isSet(files_from)) {
+    if (parser.value(files_from).isEmpty()) {
+      return fail(QStringLiteral("--files-from needs a file, or - for standard input."));
+    }
+    const QString list = parser.value(files_from);
+    result.files_from = list == QLatin1String("-") ? list : AbsolutePath(list);
+  }
+  if (parser.isSet(null_separated)) {
+    if (result.files_from.isEmpty()) return fail(QStringLiteral("--null needs --files-from."));
+    result.null_separated = true;
+  }
+  if (result.paths.isEmpty() && result.files_from.isEmpty()) {
+    return fail(QStringLiteral("--convert needs a file or folder."));
+  }
+  if (parser.isSet(shard)) {
+    const QString text = parser.value(shard);
+    const std::optional<int> count = NumberIn(text.section(QLatin1Char('/'), 1), 1, 1000000);
+    const std::optional<int> index =
+        count ? NumberIn(text.section(QLatin1Char('/'), 0, 0), 1, *count) : std::nullopt;
+    if (text.count(QLatin1Char('/')) != 1 || !index) {
+      return fail(QStringLiteral("--shard must be K/N with 1 <= K <= N, not '%1'.").arg(text));
+    }
+    result.shard = *index;
+    result.shard_count = *count;
+  }
+  if (parser.isSet(report)) {
+    if (parser.value(report).isEmpty()) return fail(QStringLiteral("--report needs a file."));
+    result.report = AbsolutePath(parser.value(report));
+  }
   if (parser.isSet(output)) {
     if (parser.value(output).isEmpty()) return fail(QStringLiteral("--output needs a folder."));
     result.output = AbsolutePath(parser.value(output));

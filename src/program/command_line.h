@@ -21,6 +21,13 @@ struct CommandLine {
   std::optional<int> quality;
   std::optional<int> jobs;
   JobOptions options;
+  // kConvert: a file of more paths ("-": standard input), one a line or NUL-separated; this
+  // worker's share of the inputs (shard K of N); where the JSON Lines report goes.
+  QString files_from;
+  bool null_separated = false;
+  int shard = 1;
+  int shard_count = 1;
+  QString report;
   // kHelp, kVersion: the answer for standard output; kError: a one-line message.
   QString text;
 };

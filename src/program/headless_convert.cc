@@ -5,16 +5,19 @@
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 #include "app/main_window.h"
 #include "app/prompts.h"
 #include "app/settings_store.h"
 #include "convert/conversion_job.h"
+#include "convert/job_report_lines.h"
 #include "filelist/file_list.h"
 #include "filelist/tiff_folder_scan.h"
 #include "program/command_line.h"
 #include "program/console_lines.h"
 #include "program/form_wiring.h"
+#include "program/input_list.h"
 #include "sys/input_file.h"
 #include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
@@ -60,10 +63,7 @@ class ConsolePrompts : public Prompts {
 
 // How a path is named in the lines: from the current folder when it lies below it, one line
 // whatever its characters.
-QString NameOf(const QString& path) {
-  const QString relative = QDir::current().relativeFilePath(path);
-  return EscapeControls(DisplayPath(relative.startsWith(QStringLiteral("..")) ? path : relative));
-}
+QString NameOf(const QString& path) { return EscapeControls(DisplayPath(InputName(path))); }
 
 }  // namespace
 
@@ -106,27 +106,37 @@ int RunHeadlessConversion(const CommandLine& line) {
     form.Text1->setText(WithSeparator(line.output));
   }
 
-  int failed = 0;
-  qsizetype left_out = 0;
-  for (const QString& path : line.paths) {
-    if (IsFolder(path).value_or(false)) {
-      left_out += ForEachTiffBelow(
-                      prompts, path, nullptr,
-                      [&](const QString&, const QString& sub_folder, const QStringList& tiffs) {
-                        AppendRows(*form.ListView1, tiffs, QStringList(tiffs.size(), sub_folder));
-                      })
-                      .left_out;
-    } else if (!PathLeadsSomewhere(path)) {
-      Print(stderr, QStringLiteral("%1: failed: no such file or folder\n").arg(NameOf(path)));
-      ++failed;
-    } else if (RefusedAsInput(path)) {
-      Print(stderr, QStringLiteral("%1: failed: %2\n").arg(NameOf(path), kNotAnInputReason));
-      ++failed;
-    } else {
-      AppendRow(*form.ListView1, path);
+  std::unique_ptr<ReportLines> report;
+  if (!line.report.isEmpty()) {
+    try {
+      report = std::make_unique<ReportLines>(line.report);
+    } catch (const RuntimeError& error) {
+      Print(stderr, QStringLiteral("halcyra: cannot write the report %1: %2\n")
+                        .arg(DisplayPath(line.report), error.description()));
+      return 1;
     }
   }
+  int failed = 0;
+  const std::optional<qsizetype> gathered = GatherInputs(
+      line, prompts,
+      [&](const QString& path, const QString& sub_folder) {
+        AppendRows(*form.ListView1, {path}, {sub_folder});
+      },
+      [&](const QString& path, const QString& reason) {
+        Print(stderr, QStringLiteral("%1: failed: %2\n").arg(NameOf(path), reason));
+        if (report) report->Refused(path, reason);
+        ++failed;
+      });
+  if (!gathered) return 1;
+  const qsizetype left_out = *gathered;
   if (left_out > 0) Print(stderr, QStringLiteral("halcyra: %1\n").arg(LeftOutText(left_out)));
+  if (RowCount(*form.ListView1) == 0 && failed == 0 && line.shard_count > 1) {
+    // N workers over fewer inputs: some get none, and have done their share.
+    Print(stderr, QStringLiteral("halcyra: no input falls to shard %1/%2.\n")
+                      .arg(line.shard)
+                      .arg(line.shard_count));
+    return 0;
+  }
   if (RowCount(*form.ListView1) == 0) {
     Print(stderr, QStringLiteral("halcyra: no TIFF file to convert.\n"));
     return 1;
@@ -136,6 +146,7 @@ int RunHeadlessConversion(const CommandLine& line) {
   job.given_options = options;
   bool warned = false;
   job.input_finished = [&](const ConversionJob::InputOutcome& outcome) {
+    if (report) report->Ended(outcome);
     progress.Clear();
     if (outcome.failed) ++failed;
     if (!outcome.warned.empty()) warned = true;

@@ -1,7 +1,9 @@
 #include "sys/tiff_signature.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <fstream>
+
+#include "sys/file_listing.h"
+#include "sys/path_helpers.h"
 
 namespace halcyra {
 
@@ -11,10 +13,12 @@ bool StartsAsTiff(const QByteArray& head) {
 }
 
 bool IsTiffFile(const QString& path) {
-  if (!QFileInfo(path).isFile()) return false;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  return StartsAsTiff(file.read(4));
+  // By the path's own bytes: QFile's name coding would lose those of a non-UTF-8 name.
+  if (!IsOpenableFile(path)) return false;
+  std::ifstream file(FsPath(path), std::ios::binary);
+  char head[4];
+  if (!file.read(head, sizeof head)) return false;
+  return StartsAsTiff(QByteArray(head, sizeof head));
 }
 
 }  // namespace halcyra
