@@ -2,6 +2,12 @@
 // not replace keeps its bytes, and a failure leaves no partial or temporary file behind.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+// after windows.h
+#include <aclapi.h>
+#endif
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -304,6 +310,59 @@ TEST_F(PlatformFiles, CleanUpNeverFollowsALinkInsideAStaleFolder) {
   EXPECT_EQ(Entries(), QStringList{QStringLiteral("user's folder")});
   EXPECT_EQ(Read(QStringLiteral("user's folder/kept.tif")), "the user's own file");
 }
+
+// A path given is made absolute as the system would, "." and ".." resolved, the names otherwise
+// kept: a trailing space or dot is part of the name.
+TEST_F(PlatformFiles, PathsGivenAreMadeAbsoluteAsTheSystemDoes) {
+  const QString current = QDir::toNativeSeparators(QDir::currentPath());
+  const QString sep = QDir::separator();
+  const QString here = current.endsWith(sep) ? current : current + sep;
+  EXPECT_EQ(AbsolutePath(QStringLiteral("scan.tif ")), here + QStringLiteral("scan.tif "));
+  EXPECT_EQ(AbsolutePath(QStringLiteral("a/./b/../scan.tif.")),
+            here + QStringLiteral("a") + sep + QStringLiteral("scan.tif."));
+#ifdef _WIN32
+  const QString drive = current.left(2);
+  EXPECT_EQ(AbsolutePath(QStringLiteral("\\scans\\out")), drive + QStringLiteral("\\scans\\out"));
+  EXPECT_EQ(AbsolutePath(QStringLiteral("/scans/out")), drive + QStringLiteral("\\scans\\out"));
+  EXPECT_EQ(AbsolutePath(QStringLiteral("C:/scans/../out ")), QStringLiteral("C:\\out "));
+  EXPECT_EQ(AbsolutePath(drive + QStringLiteral("rel")), here + QStringLiteral("rel"));
+  EXPECT_EQ(AbsolutePath(QStringLiteral("\\\\server\\share\\a\\..\\b")),
+            QStringLiteral("\\\\server\\share\\b"));
+  EXPECT_EQ(AbsolutePath(QStringLiteral("\\\\?\\C:\\x\\..\\y")),
+            QStringLiteral("\\\\?\\C:\\x\\..\\y"));
+  // Shown the Windows way, whatever form Qt gave.
+  EXPECT_EQ(DisplayPath(QStringLiteral("C:/scans/out")), QStringLiteral("C:\\scans\\out"));
+#else
+  EXPECT_EQ(AbsolutePath(QStringLiteral("/scans/out")), QStringLiteral("/scans/out"));
+#endif
+}
+
+#ifdef _WIN32
+// A job's folder is the user's alone from its first moment, whoever else may write into TEMP:
+// owned by the user, one entry for the user, nothing inherited.
+TEST_F(PlatformFiles, AJobFolderIsTheUsersAlone) {
+  JobFolder job(dir_.path());
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_EQ(::GetNamedSecurityInfoW(job.path().toStdWString().c_str(), SE_FILE_OBJECT,
+                                    OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                                    nullptr, &dacl, nullptr, &descriptor),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  ::GetSecurityDescriptorControl(descriptor, &control, &revision);
+  EXPECT_NE(control & SE_DACL_PROTECTED, 0);
+  ASSERT_NE(dacl, nullptr);
+  EXPECT_EQ(dacl->AceCount, 1);
+  void* entry = nullptr;
+  ASSERT_TRUE(::GetAce(dacl, 0, &entry));
+  const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+  EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+  EXPECT_TRUE(::EqualSid(const_cast<DWORD*>(&allowed->SidStart), owner));
+  ::LocalFree(descriptor);
+}
+#endif
 
 TEST_F(PlatformFiles, OnlyJobFoldersNoJobHoldsAreCleanedUp) {
   const auto make_folder = [&](const QString& name, const QByteArray& lock) {
