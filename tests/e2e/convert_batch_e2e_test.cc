@@ -2,6 +2,7 @@
 // JSON Lines report, runs killed and started again, and GNU parallel driving it. Real processes,
 // the real tools, real files; what is printed, reported and written is checked on disk.
 #include <gtest/gtest.h>
+#include <tiffio.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -15,6 +16,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
+#include <QtEndian>
 #include <algorithm>
 #include <filesystem>
 #include <random>
@@ -384,6 +386,62 @@ TEST_F(ConvertBatchTest, TheReportHasALinePerPageAndPerInputThatGaveNoneAndKeeps
       QStringLiteral("halcyra: cannot write the report %1no/such/folder/report.jsonl: ").arg(base)))
       << S(run);
   EXPECT_FALSE(QFileInfo::exists(tree.File(QStringLiteral("out2/three.jpg"))));
+}
+
+// The second page's last strip moved to the end of the file and cut there to its first 40 %, its
+// byte count still stating the whole: the page splits, and its conversion fails.
+void CutSecondPage(const QString& path) {
+  TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "r");
+  ASSERT_NE(tiff, nullptr);
+  ASSERT_TRUE(TIFFSetDirectory(tiff, 1));
+  const quint32 last = TIFFNumberOfStrips(tiff) - 1;
+  const quint32 offset = static_cast<quint32>(TIFFGetStrileOffset(tiff, last));
+  const quint32 size = static_cast<quint32>(TIFFGetStrileByteCount(tiff, last));
+  TIFFClose(tiff);
+  QByteArray bytes = ReadAllOf(path);
+  ASSERT_TRUE(bytes.startsWith("II"));
+  const auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
+  const auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+  const qsizetype first = u32(4);
+  const qsizetype second = u32(first + 2 + 12 * u16(first));
+  qsizetype field = -1;
+  for (int e = 0; e < u16(second); ++e) {
+    const qsizetype entry = second + 2 + 12 * e;
+    if (u16(entry) != TIFFTAG_STRIPOFFSETS || u16(entry + 2) != TIFF_LONG) continue;
+    // One offset is held in the entry, more in an array it points to.
+    field = u32(entry + 4) == 1 ? entry + 8 : u32(entry + 8) + 4 * qsizetype(last);
+  }
+  ASSERT_GT(field, 0);
+  ASSERT_GT(size, 20u);
+  const quint32 moved = static_cast<quint32>(bytes.size());
+  bytes.append(bytes.mid(offset, size * 2 / 5));
+  qToLittleEndian<quint32>(moved, bytes.data() + field);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(bytes);
+}
+
+TEST_F(ConvertBatchTest, AFailedPageHasItsOwnLineWithTheFinalBoxsReason) {
+  const QString cut = Tiff(QStringLiteral("cut.tif"), 2);
+  CutSecondPage(cut);
+  const Outcome run =
+      Convert({QStringLiteral("--output"), QStringLiteral("out"), QStringLiteral("--report"),
+               QStringLiteral("report.jsonl"), QStringLiteral("cut.tif")});
+  EXPECT_EQ(run.status, 1) << S(run);
+  const QList<QJsonObject> report = ReportOf(ReadAllOf(tree.File(QStringLiteral("report.jsonl"))));
+  ASSERT_EQ(report.size(), 2) << S(run);
+  EXPECT_EQ(report[0].value(QStringLiteral("outcome")).toString(), QStringLiteral("converted"));
+  EXPECT_EQ(report[0].value(QStringLiteral("output")).toString(),
+            tree.File(QStringLiteral("out/cut.jpg")));
+  EXPECT_EQ(report[1].value(QStringLiteral("page")).toInt(), 2);
+  EXPECT_EQ(report[1].value(QStringLiteral("pages")).toInt(), 2);
+  EXPECT_EQ(report[1].value(QStringLiteral("outcome")).toString(), QStringLiteral("failed"));
+  EXPECT_TRUE(report[1].value(QStringLiteral("output")).isNull());
+  // The words the run's own line gives for the page.
+  const QString reason = report[1].value(QStringLiteral("reason")).toString();
+  EXPECT_TRUE(reason.startsWith(QStringLiteral("the page's data is damaged: "))) << S(run);
+  EXPECT_TRUE(run.err.contains(QStringLiteral("page 2: ") + reason)) << S(run);
+  EXPECT_FALSE(QFileInfo::exists(tree.File(QStringLiteral("out/cut_p2.jpg"))));
 }
 
 // Runs killed at random moments, each started again with --existing skip, end with exactly the
