@@ -460,7 +460,8 @@ TEST_F(ConvertBatchTest, RunsKilledAtRandomMomentsAndStartedAgainEndWithTheUnint
   QElapsedTimer clock;
   clock.start();
   const Outcome reference =
-      Convert(common + QStringList{QStringLiteral("--output"), QStringLiteral("reference")});
+      Convert(common + QStringList{QStringLiteral("--output"), QStringLiteral("reference"),
+                                   QStringLiteral("--report"), QStringLiteral("reference.jsonl")});
   ASSERT_EQ(reference.status, 0) << S(reference);
   const QMap<QString, QByteArray> expected = Contents(tree.File(QStringLiteral("reference")));
   ASSERT_EQ(expected.size(), 600);
@@ -510,6 +511,39 @@ TEST_F(ConvertBatchTest, RunsKilledAtRandomMomentsAndStartedAgainEndWithTheUnint
   const Outcome last = Convert(resumed);
   EXPECT_EQ(last.status, 0) << S(last);
   EXPECT_EQ(Contents(tree.File(QStringLiteral("out"))), expected) << "seed " << seed;
+  // The last run's report accounts for every page: converted by it, or skipped as delivered
+  // before, with the same JPEG.
+  const auto accounts = [&](const QString& report, const QString& folder) {
+    QMap<QString, QString> pages;
+    for (const QJsonObject& line : ReportOf(ReadAllOf(tree.File(report)))) {
+      const QString key = line.value(QStringLiteral("input")).toString() + QLatin1Char('#') +
+                          QString::number(line.value(QStringLiteral("page")).toInt());
+      EXPECT_FALSE(pages.contains(key)) << key.toStdString() << " twice";
+      pages.insert(key, QDir(tree.File(folder))
+                                .relativeFilePath(line.value(QStringLiteral("output")).toString()) +
+                            QLatin1Char(' ') +
+                            QString::number(line.value(QStringLiteral("bytes")).toInteger()));
+    }
+    return pages;
+  };
+  const QMap<QString, QString> reference_pages =
+      accounts(QStringLiteral("reference.jsonl"), QStringLiteral("reference"));
+  EXPECT_EQ(reference_pages.size(), 600);
+  const QMap<QString, QString> last_pages =
+      accounts(QStringLiteral("report.jsonl"), QStringLiteral("out"));
+  QStringList differences;
+  for (auto it = reference_pages.begin(); it != reference_pages.end(); ++it) {
+    if (last_pages.value(it.key()) != it.value()) {
+      differences.append(it.key() + QStringLiteral(": ") + it.value() + QStringLiteral(" / ") +
+                         last_pages.value(it.key(), QStringLiteral("none")));
+    }
+  }
+  for (auto it = last_pages.begin(); it != last_pages.end(); ++it) {
+    if (!reference_pages.contains(it.key()))
+      differences.append(it.key() + QStringLiteral(": extra"));
+  }
+  EXPECT_EQ(differences.size(), 0)
+      << "seed " << seed << ": " << differences.mid(0, 5).join(QLatin1Char('\n')).toStdString();
 }
 
 // GNU parallel as the engine: one process per input with -j2, and two shard workers; either
