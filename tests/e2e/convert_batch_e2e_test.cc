@@ -306,6 +306,26 @@ TEST_F(ConvertBatchTest, ShardsConvertEachInputOnceAndTheirReportsTogetherAreThe
   }
 }
 
+TEST_F(ConvertBatchTest, WrongListOrReportOptionsSayWhyAndConvertNothing) {
+  Tiff(QStringLiteral("a.tif"));
+  const struct {
+    QStringList arguments;
+    const char* says;
+  } cases[] = {
+      {{QStringLiteral("--null"), QStringLiteral("a.tif")}, "--null needs --files-from."},
+      {{QStringLiteral("--files-from=")}, "--files-from needs a file, or - for standard input."},
+      {{QStringLiteral("--report="), QStringLiteral("a.tif")}, "--report needs a file."},
+      {{QStringLiteral("--shard")}, "Missing value after '--shard'."},
+  };
+  for (const auto& c : cases) {
+    const Outcome run =
+        Convert(QStringList{QStringLiteral("--output"), QStringLiteral("out")} + c.arguments);
+    EXPECT_EQ(run.status, 2) << S(run);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("halcyra: ") + QLatin1String(c.says))) << S(run);
+  }
+  EXPECT_FALSE(QFileInfo::exists(tree.File(QStringLiteral("out"))));
+}
+
 TEST_F(ConvertBatchTest, TheReportHasALinePerPageAndPerInputThatGaveNoneAndKeepsOddBytes) {
   Tiff(QStringLiteral("in/three.tif"), 3);
   WriteJpeg(tree.File(QStringLiteral("photo.tif")), 8, 8);
