@@ -5,17 +5,21 @@
 #    memory, the time to its first conversion (the first input's line on stdout, which comes
 #    once its JPEG is delivered) and the whole run.
 # 2. --report against none on 2,000 pages (500 four-page TIFFs, one tool run at a time): the
-#    median wall and processor seconds of each, and the difference per page.
+#    median wall and processor seconds of each, and the difference per page; then the report's
+#    lines alone (bench/report_driver.cc: 200,000 lines, each whole and flushed), in
+#    microseconds per line, which a busy machine's noise in the first figure does not hide.
 #   bench/worker.sh
-#   HALCYRA=path/to/halcyra to time a program already built; BENCH_RUNS (default 3).
+#   HALCYRA=path/to/halcyra REPORT_DRIVER=path/to/report_driver to time programs already built;
+#   BENCH_RUNS (default 3).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 runs="${BENCH_RUNS:-3}"
-if [[ -z "${HALCYRA:-}" ]]; then
+if [[ -z "${HALCYRA:-}" || -z "${REPORT_DRIVER:-}" ]]; then
   build="$root/build-worker-bench"
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-  cmake --build "$build" -j2 --target halcyra >/dev/null
+  cmake --build "$build" -j2 --target halcyra report_driver >/dev/null
   HALCYRA="$build/src/program/halcyra"
+  REPORT_DRIVER="$build/report_driver"
 fi
 command -v vips >/dev/null && command -v tiffcp >/dev/null || {
   echo "needs vips and tiffcp (scripts/install-deps.sh --test)" >&2
@@ -110,3 +114,9 @@ done
 awk -v a="${wall_of[report]}" -v b="${wall_of[none]}" -v c="${cpu_of[report]}" \
   -v d="${cpu_of[none]}" -v p="$pages" \
   'BEGIN { printf "per page: %+.1f us wall, %+.1f us processor\n", (a - b) / p * 1e6, (c - d) / p * 1e6 }'
+lines=()
+for ((i = 0; i < runs; i++)); do
+  read -r micros written < <("$REPORT_DRIVER" "$work" 50000)
+  lines+=("$micros")
+done
+echo "the report's lines alone: $(printf '%s\n' "${lines[@]}" | median) us per line ($written lines)"

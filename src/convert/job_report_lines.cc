@@ -2,6 +2,7 @@
 
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <algorithm>
 #include <cerrno>
 
 #include "convert/job_input.h"
@@ -63,7 +64,10 @@ void ReportLines::Refused(const QString& path, const QString& reason) {
 
 void ReportLines::Ended(const ConversionJob::InputOutcome& outcome) {
   const JobInput* in = outcome.detail;
-  const int pages = outcome.page_count;
+  // A plain page skipped before any split knows its count from its account alone.
+  const int pages =
+      std::max(outcome.page_count,
+               in == nullptr || in->page_accounts.empty() ? 0 : in->page_accounts.rbegin()->first);
   bool page_failed = false;
   bool any = false;
   for (int page = 1; in != nullptr && page <= pages; ++page) {

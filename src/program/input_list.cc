@@ -109,7 +109,7 @@ std::optional<qsizetype> GatherInputs(
     const std::function<void(const QString& path, const QString& sub_folder)>& take,
     const std::function<void(const QString& path, const QString& reason)>& fail) {
   const auto ours = [&](const QString& path) {
-    return ShardOf(InputName(path), line.shard_count) == line.shard;
+    return line.shard_count == 1 || ShardOf(InputName(path), line.shard_count) == line.shard;
   };
   QSet<QString> taken;
   const auto take_once = [&](const QString& path, const QString& sub_folder) {

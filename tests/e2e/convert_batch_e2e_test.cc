@@ -2,6 +2,7 @@
 // JSON Lines report, runs killed and started again, and GNU parallel driving it. Real processes,
 // the real tools, real files; what is printed, reported and written is checked on disk.
 #include <gtest/gtest.h>
+#include <tiffio.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -15,6 +16,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
+#include <QtEndian>
 #include <algorithm>
 #include <filesystem>
 #include <random>
@@ -304,6 +306,26 @@ TEST_F(ConvertBatchTest, ShardsConvertEachInputOnceAndTheirReportsTogetherAreThe
   }
 }
 
+TEST_F(ConvertBatchTest, WrongListOrReportOptionsSayWhyAndConvertNothing) {
+  Tiff(QStringLiteral("a.tif"));
+  const struct {
+    QStringList arguments;
+    const char* says;
+  } cases[] = {
+      {{QStringLiteral("--null"), QStringLiteral("a.tif")}, "--null needs --files-from."},
+      {{QStringLiteral("--files-from=")}, "--files-from needs a file, or - for standard input."},
+      {{QStringLiteral("--report="), QStringLiteral("a.tif")}, "--report needs a file."},
+      {{QStringLiteral("--shard")}, "Missing value after '--shard'."},
+  };
+  for (const auto& c : cases) {
+    const Outcome run =
+        Convert(QStringList{QStringLiteral("--output"), QStringLiteral("out")} + c.arguments);
+    EXPECT_EQ(run.status, 2) << S(run);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("halcyra: ") + QLatin1String(c.says))) << S(run);
+  }
+  EXPECT_FALSE(QFileInfo::exists(tree.File(QStringLiteral("out"))));
+}
+
 TEST_F(ConvertBatchTest, TheReportHasALinePerPageAndPerInputThatGaveNoneAndKeepsOddBytes) {
   Tiff(QStringLiteral("in/three.tif"), 3);
   WriteJpeg(tree.File(QStringLiteral("photo.tif")), 8, 8);
@@ -386,6 +408,62 @@ TEST_F(ConvertBatchTest, TheReportHasALinePerPageAndPerInputThatGaveNoneAndKeeps
   EXPECT_FALSE(QFileInfo::exists(tree.File(QStringLiteral("out2/three.jpg"))));
 }
 
+// The second page's last strip moved to the end of the file and cut there to its first 40 %, its
+// byte count still stating the whole: the page splits, and its conversion fails.
+void CutSecondPage(const QString& path) {
+  TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "r");
+  ASSERT_NE(tiff, nullptr);
+  ASSERT_TRUE(TIFFSetDirectory(tiff, 1));
+  const quint32 last = TIFFNumberOfStrips(tiff) - 1;
+  const quint32 offset = static_cast<quint32>(TIFFGetStrileOffset(tiff, last));
+  const quint32 size = static_cast<quint32>(TIFFGetStrileByteCount(tiff, last));
+  TIFFClose(tiff);
+  QByteArray bytes = ReadAllOf(path);
+  ASSERT_TRUE(bytes.startsWith("II"));
+  const auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
+  const auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+  const qsizetype first = u32(4);
+  const qsizetype second = u32(first + 2 + 12 * u16(first));
+  qsizetype field = -1;
+  for (int e = 0; e < u16(second); ++e) {
+    const qsizetype entry = second + 2 + 12 * e;
+    if (u16(entry) != TIFFTAG_STRIPOFFSETS || u16(entry + 2) != TIFF_LONG) continue;
+    // One offset is held in the entry, more in an array it points to.
+    field = u32(entry + 4) == 1 ? entry + 8 : u32(entry + 8) + 4 * qsizetype(last);
+  }
+  ASSERT_GT(field, 0);
+  ASSERT_GT(size, 20u);
+  const quint32 moved = static_cast<quint32>(bytes.size());
+  bytes.append(bytes.mid(offset, size * 2 / 5));
+  qToLittleEndian<quint32>(moved, bytes.data() + field);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(bytes);
+}
+
+TEST_F(ConvertBatchTest, AFailedPageHasItsOwnLineWithTheFinalBoxsReason) {
+  const QString cut = Tiff(QStringLiteral("cut.tif"), 2);
+  CutSecondPage(cut);
+  const Outcome run =
+      Convert({QStringLiteral("--output"), QStringLiteral("out"), QStringLiteral("--report"),
+               QStringLiteral("report.jsonl"), QStringLiteral("cut.tif")});
+  EXPECT_EQ(run.status, 1) << S(run);
+  const QList<QJsonObject> report = ReportOf(ReadAllOf(tree.File(QStringLiteral("report.jsonl"))));
+  ASSERT_EQ(report.size(), 2) << S(run);
+  EXPECT_EQ(report[0].value(QStringLiteral("outcome")).toString(), QStringLiteral("converted"));
+  EXPECT_EQ(report[0].value(QStringLiteral("output")).toString(),
+            tree.File(QStringLiteral("out/cut.jpg")));
+  EXPECT_EQ(report[1].value(QStringLiteral("page")).toInt(), 2);
+  EXPECT_EQ(report[1].value(QStringLiteral("pages")).toInt(), 2);
+  EXPECT_EQ(report[1].value(QStringLiteral("outcome")).toString(), QStringLiteral("failed"));
+  EXPECT_TRUE(report[1].value(QStringLiteral("output")).isNull());
+  // The words the run's own line gives for the page.
+  const QString reason = report[1].value(QStringLiteral("reason")).toString();
+  EXPECT_TRUE(reason.startsWith(QStringLiteral("the page's data is damaged: "))) << S(run);
+  EXPECT_TRUE(run.err.contains(QStringLiteral("page 2: ") + reason)) << S(run);
+  EXPECT_FALSE(QFileInfo::exists(tree.File(QStringLiteral("out/cut_p2.jpg"))));
+}
+
 // Runs killed at random moments, each started again with --existing skip, end with exactly the
 // JPEGs of a run never stopped; after each kill every JPEG there is whole and final.
 TEST_F(ConvertBatchTest, RunsKilledAtRandomMomentsAndStartedAgainEndWithTheUninterruptedRunsJpegs) {
@@ -402,7 +480,8 @@ TEST_F(ConvertBatchTest, RunsKilledAtRandomMomentsAndStartedAgainEndWithTheUnint
   QElapsedTimer clock;
   clock.start();
   const Outcome reference =
-      Convert(common + QStringList{QStringLiteral("--output"), QStringLiteral("reference")});
+      Convert(common + QStringList{QStringLiteral("--output"), QStringLiteral("reference"),
+                                   QStringLiteral("--report"), QStringLiteral("reference.jsonl")});
   ASSERT_EQ(reference.status, 0) << S(reference);
   const QMap<QString, QByteArray> expected = Contents(tree.File(QStringLiteral("reference")));
   ASSERT_EQ(expected.size(), 600);
@@ -452,6 +531,39 @@ TEST_F(ConvertBatchTest, RunsKilledAtRandomMomentsAndStartedAgainEndWithTheUnint
   const Outcome last = Convert(resumed);
   EXPECT_EQ(last.status, 0) << S(last);
   EXPECT_EQ(Contents(tree.File(QStringLiteral("out"))), expected) << "seed " << seed;
+  // The last run's report accounts for every page: converted by it, or skipped as delivered
+  // before, with the same JPEG.
+  const auto accounts = [&](const QString& report, const QString& folder) {
+    QMap<QString, QString> pages;
+    for (const QJsonObject& line : ReportOf(ReadAllOf(tree.File(report)))) {
+      const QString key = line.value(QStringLiteral("input")).toString() + QLatin1Char('#') +
+                          QString::number(line.value(QStringLiteral("page")).toInt());
+      EXPECT_FALSE(pages.contains(key)) << key.toStdString() << " twice";
+      pages.insert(key, QDir(tree.File(folder))
+                                .relativeFilePath(line.value(QStringLiteral("output")).toString()) +
+                            QLatin1Char(' ') +
+                            QString::number(line.value(QStringLiteral("bytes")).toInteger()));
+    }
+    return pages;
+  };
+  const QMap<QString, QString> reference_pages =
+      accounts(QStringLiteral("reference.jsonl"), QStringLiteral("reference"));
+  EXPECT_EQ(reference_pages.size(), 600);
+  const QMap<QString, QString> last_pages =
+      accounts(QStringLiteral("report.jsonl"), QStringLiteral("out"));
+  QStringList differences;
+  for (auto it = reference_pages.begin(); it != reference_pages.end(); ++it) {
+    if (last_pages.value(it.key()) != it.value()) {
+      differences.append(it.key() + QStringLiteral(": ") + it.value() + QStringLiteral(" / ") +
+                         last_pages.value(it.key(), QStringLiteral("none")));
+    }
+  }
+  for (auto it = last_pages.begin(); it != last_pages.end(); ++it) {
+    if (!reference_pages.contains(it.key()))
+      differences.append(it.key() + QStringLiteral(": extra"));
+  }
+  EXPECT_EQ(differences.size(), 0)
+      << "seed " << seed << ": " << differences.mid(0, 5).join(QLatin1Char('\n')).toStdString();
 }
 
 // GNU parallel as the engine: one process per input with -j2, and two shard workers; either
