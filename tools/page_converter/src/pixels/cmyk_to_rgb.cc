@@ -27,20 +27,27 @@ void* CmykTransform(cmsHPROFILE source) {
   return transform;
 }
 
+// The press profile's transform, built on first use and kept for the process: a serving
+// converter shows page after page through it, and building it costs as much as a small page.
+void* PressTransform() {
+  static void* const transform = [] {
+    const ProfileBytes press = PressProfile();
+    return CmykTransform(
+        cmsOpenProfileFromMem(press.data, static_cast<cmsUInt32Number>(press.size)));
+  }();
+  return transform;
+}
+
 }  // namespace
 
-CmykToRgb::CmykToRgb(const std::vector<uint8_t>& icc_profile) {
-  transform_ = CmykTransform(OpenProfile(icc_profile));
+CmykToRgb::CmykToRgb(const std::vector<uint8_t>& icc_profile)
+    : own_transform_(CmykTransform(OpenProfile(icc_profile))) {
   // A page without a usable CMYK profile of its own is shown as printed on a standard press.
-  if (transform_ == nullptr) {
-    const ProfileBytes press = PressProfile();
-    transform_ =
-        CmykTransform(cmsOpenProfileFromMem(press.data, static_cast<cmsUInt32Number>(press.size)));
-  }
+  transform_ = own_transform_ != nullptr ? own_transform_ : PressTransform();
 }
 
 CmykToRgb::~CmykToRgb() {
-  if (transform_ != nullptr) cmsDeleteTransform(static_cast<cmsHTRANSFORM>(transform_));
+  if (own_transform_ != nullptr) cmsDeleteTransform(static_cast<cmsHTRANSFORM>(own_transform_));
 }
 
 void CmykToRgb::Convert(const uint8_t* cmyk, uint8_t* rgb, size_t pixels) const {

@@ -21,7 +21,8 @@ class CmykToRgb {
   void Convert(const uint8_t* cmyk, uint8_t* rgb, size_t pixels) const;
 
  private:
-  void* transform_ = nullptr;  // cmsHTRANSFORM
+  void* own_transform_ = nullptr;  // cmsHTRANSFORM through the page's own profile
+  void* transform_ = nullptr;      // that, or the press profile's, shared by every page
 };
 
 // Whether `icc_profile` describes the colour space of `components` (1 gray, 3 RGB).
