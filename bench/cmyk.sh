@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # An untagged A4 8-bit CMYK LZW page (the corpus's h-cmyk8-lzw, shown through the built-in press
 # profile) converted at quality 85: our nconvert run alone, the same page served BENCH_SERVED
-# times (default 5) by one `nconvert -serve` process (the press profile's transform is built for
-# the first page only), and libvips on one thread, in rounds so that load elsewhere hits each
+# times (default 5) by one `nconvert -serve` process (the press profile's transform, and its
+# results by colour, are made for the first page only), and libvips on one thread, in rounds so that load elsewhere hits each
 # alike. Prints the median wall and CPU (user+system) seconds over BENCH_RUNS rounds (default 7)
 # and our ratios to libvips. Timing on a busy machine is noisy: with BENCH_CALLGRIND=1 it also
 # counts instructions under valgrind (a stable figure): one served page, three served pages, and
-# what the transform's build and its use cost within the first.
+# what the transform's build and its use cost within the first. Each served page must have the
+# bytes of the page converted alone.
 #   bench/cmyk.sh
 #   BENCH_BUILD=DIR uses an existing build (default build-bench, configured here).
 set -euo pipefail
