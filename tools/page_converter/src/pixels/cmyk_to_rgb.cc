@@ -2,6 +2,7 @@
 
 #include <lcms2.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "pixels/press_profile.h"
@@ -14,9 +15,16 @@ namespace halcyra::converter {
 // of the same slot. Every result is the transform's own, so the pixels are those it gives.
 class ColourMemo {
  public:
-  ColourMemo() : slots_(size_t{1} << kBits) {}
+  // Zeroed by the system as slots are first touched: a small page touches few.
+  ColourMemo()
+      : slots_(static_cast<uint64_t*>(std::calloc(size_t{1} << kBits, sizeof(uint64_t)))) {}
 
   void Convert(void* transform, const uint8_t* cmyk, uint8_t* rgb, size_t pixels) {
+    if (slots_ == nullptr) {  // no memory for it: every pixel through the transform
+      cmsDoTransform(static_cast<cmsHTRANSFORM>(transform), cmyk, rgb,
+                     static_cast<cmsUInt32Number>(pixels));
+      return;
+    }
     for (size_t i = 0; i < pixels; ++i) {
       uint32_t colour = 0;
       std::memcpy(&colour, cmyk + 4 * i, 4);
@@ -52,7 +60,11 @@ class ColourMemo {
   static constexpr uint64_t kFilled = uint64_t{1} << 31;
   static size_t Slot(uint32_t colour) { return (colour * 0x9E3779B1u) >> (32 - kBits); }
 
-  std::vector<uint64_t> slots_;  // colour << 32 | kFilled | B << 16 | G << 8 | R; 0 empty
+  struct Free {
+    void operator()(uint64_t* slots) const { std::free(slots); }
+  };
+  std::unique_ptr<uint64_t[], Free>
+      slots_;  // colour << 32 | kFilled | B << 16 | G << 8 | R; 0 empty
   std::vector<size_t> missed_at_;
   std::vector<uint8_t> missed_, results_;
 };
