@@ -58,7 +58,8 @@ BatchRun::~BatchRun() {
   worker_->disconnect(this);
   if (!done_ && request_ != 0) {
     worker_->Cancel(request_);
-    if (!own_output_.isEmpty()) RemoveFileQuietly(own_output_);
+    // No process writes to it any more.
+    worker_->GiveBackWordsFile(own_output_);
   }
 }
 
@@ -66,7 +67,8 @@ bool BatchRun::Start(const ToolCommand& command) {
   request_ = ToolWorker::NewRequest();
   QString output = command.output;
   if (output.isEmpty()) {
-    own_output_ = InFolder(run_folder_, ToolOutputName(request_));
+    own_output_ = worker_->TakeWordsFile(run_folder_);
+    if (own_output_.isEmpty()) own_output_ = InFolder(run_folder_, ToolOutputName(request_));
     output = own_output_;
   }
   if (!worker_->Send(request_, output, command.args)) {
@@ -98,7 +100,7 @@ void BatchRun::Collect(quint64 request, std::optional<int> status, const QString
   QString output = said;
   if (!own_output_.isEmpty()) {
     output.prepend(ReadOutputTail(own_output_));
-    RemoveFileQuietly(own_output_);
+    worker_->GiveBackWordsFile(own_output_);
   }
   result_.error_output = output.right(kMaxErrorOutput);
   result_.reason = ToolReason(result_.error_output);

@@ -15,7 +15,8 @@ class WaitControl;
 
 // One tool run in the background: the command sent to the tool's worker (its process kept
 // for run after run); a command without a file of its own for what the tool writes has one in the
-// run folder named by its request's number, read and removed when the run ends. When the tool
+// run folder that no other run under way has (named by the number of the request that made it,
+// and reused by a later run of the worker once read). When the tool
 // answers (or its process ends), what the run did is collected. The answer itself tells the job
 // that the tool is done: no marker file is needed.
 class BatchRun : public QObject {

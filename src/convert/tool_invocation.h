@@ -16,8 +16,8 @@ inline const QString kNconvertTool = QStringLiteral("nconvert") + kProgramSuffix
 inline const QString kTiffsplitTool = QStringLiteral("tiffsplit") + kProgramSuffix;
 inline const QString kSplitScript = QStringLiteral("tiffsplit.sh");
 inline const QString kConvertScript = QStringLiteral("nconvert.sh");
-// What a converter run writes to stdout and stderr: a file per request, named by its number, so
-// that no two runs under way ever share one.
+// What a converter run writes to stdout and stderr: a file named by the number of the request
+// that made it, which no other run under way shares (a later run may reuse it once it is read).
 QString ToolOutputName(quint64 request);
 inline const QString kToolOutputPattern = QStringLiteral("tool_output-*.tmp");
 // All the splitter prints: its page count first, then a line per page it could not write.

@@ -91,6 +91,18 @@ void ToolWorker::KillFor(quint64 request) {
   process_->waitForFinished(-1);
 }
 
+QString ToolWorker::TakeWordsFile(const QString& folder) {
+  for (qsizetype k = 0; k < free_words_.size(); ++k) {
+    const QString& path = free_words_[k];
+    if (path.left(path.lastIndexOf(QLatin1Char('/'))) == folder) return free_words_.takeAt(k);
+  }
+  return {};
+}
+
+void ToolWorker::GiveBackWordsFile(const QString& path) {
+  if (!path.isEmpty()) free_words_.append(path);
+}
+
 void ToolWorker::ReadReplies() {
   pending_ += process_->readAllStandardOutput();
   qsizetype end = 0;

@@ -44,6 +44,11 @@ class ToolWorker : public QObject {
   void Kill(quint64 request);
   // Requests sent and not yet answered.
   int pending() const { return static_cast<int>(queue_.size()); }
+  // A file in `folder` that took the words of a request now ended, free for another ("" when
+  // there is none): reusing it spares a file made and removed per request. GiveBack returns one
+  // once its request has ended and been read (or was withdrawn).
+  QString TakeWordsFile(const QString& folder);
+  void GiveBackWordsFile(const QString& path);
   // Why the last process could not be started; "" when it was.
   const QString& start_error() const { return start_error_; }
 
@@ -75,6 +80,7 @@ class ToolWorker : public QObject {
   // While a kill of ours is under way: the request it ends (0: none).
   std::optional<quint64> killed_for_;
   QByteArray pending_;  // reply bytes read but not yet a whole line
+  QStringList free_words_;
   QString start_error_;
 };
 

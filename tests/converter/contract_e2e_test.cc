@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "jpeg_probe.h"
+#include "press_profile_reference.h"
 #include "run_program.h"
 #include "temp_folder.h"
 #include "tiff_fixture.h"
@@ -232,9 +233,13 @@ TEST(ContractTest, ServedRequestsGiveTheBytesAndWordsOfRunsOfTheirOwn) {
   rotated.orientation = ORIENTATION_RIGHTTOP;
   rotated.x_resolution = 200;
   rotated.y_resolution = 100;
+  PageRecipe odd_cmyk = cmyk;
+  odd_cmyk.icc = OddCmykProfile();
+  // The press profile's transform is built once per process: an untagged CMYK page served after
+  // others, a page with a CMYK profile of its own among them, gets the pixels of a run alone.
   const std::vector<std::pair<std::string, const PageRecipe*>> pages{
-      {"a.tif", &gray16},  {"broken.tif", nullptr}, {"b.tif", &cmyk},
-      {"c.tif", &rotated}, {"gone.tif", nullptr},   {"d.tif", &gray16}};
+      {"a.tif", &gray16},    {"broken.tif", nullptr}, {"b.tif", &cmyk},     {"c.tif", &rotated},
+      {"gone.tif", nullptr}, {"d.tif", &gray16},      {"e.tif", &odd_cmyk}, {"f.tif", &cmyk}};
   // Numbers that are not positions: the reply repeats whatever number its request carried.
   const auto number = [](size_t k) { return std::to_string(k * 7 + 40); };
   std::string requests;

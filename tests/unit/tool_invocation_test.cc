@@ -399,7 +399,7 @@ TEST_F(ToolRunTest, AnAnswerUnreadWhenItsRunIsKilledOrWithdrawnBelongsToNoOther)
 }
 
 // Each run reads what its own request's tool said, though a withdrawn run let a third one in
-// while the first was under way; no words file stays behind.
+// while the first was under way; a file is taken again only once its run has ended.
 TEST_F(ToolRunTest, RunsUnderWayNeverShareAWordsFile) {
   ExtractTool(
       temp_, kNconvertTool,
@@ -429,7 +429,8 @@ TEST_F(ToolRunTest, RunsUnderWayNeverShareAWordsFile) {
   third->Wait();
   EXPECT_EQ(first->result().reason, QStringLiteral("first words"));
   EXPECT_EQ(third->result().reason, QStringLiteral("third words"));
-  EXPECT_EQ(QDir(temp_).entryList({kToolOutputPattern}, QDir::Files), QStringList());
+  // The withdrawn run's file went to the third: two files for three runs.
+  EXPECT_EQ(QDir(temp_).entryList({kToolOutputPattern}, QDir::Files).size(), 2);
 }
 
 TEST_F(ToolInvocationTest, RemoveToolsDeletesTheToolsOnTheirLines) {
