@@ -54,7 +54,7 @@ struct JobInput {
   std::map<int, QString> failed_pages;  // the first few of them -> why
   std::map<int, QString> renamed_pages;  // page -> the path its JPEG took instead of its own
   std::map<int, QString> warned_pages;   // page -> what its delivery lacks (its metadata)
-  std::map<int, QString> page_reasons;  // all of them -> why, for a report
+  std::map<int, QString> page_reasons;   // all of them -> why, for a report
   // What a page that gave a JPEG (or was skipped for the one there) left, for a report: where
   // its JPEG is, its bytes, the converter's warning, and the time from its turn to its JPEG.
   struct PageAccount {

@@ -110,8 +110,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
                      "that gave no page, as the run goes."),
       QStringLiteral("file"));
   const QList<QCommandLineOption> convert_options{
-      output,      quality,  jobs,      keep_folders, existing,       resize, enlarge,
-      subsampling, progressive, max_size, keep_date, files_from, null_separated, shard, report};
+      output,      quality,  jobs,      keep_folders, existing,       resize, enlarge, subsampling,
+      progressive, max_size, keep_date, files_from,   null_separated, shard,  report};
   for (const QCommandLineOption& option : {help, version, convert}) parser.addOption(option);
   for (const QCommandLineOption& option : convert_options) parser.addOption(option);
   parser.addPositionalArgument(QStringLiteral("paths"),

@@ -176,13 +176,13 @@ TEST_F(ConvertBatchTest, ListsFromAFileOrStandardInputByLinesOrNulsWithAnyByteOf
       {{QStringLiteral("--files-from"), QStringLiteral("-"), QStringLiteral("--null")},
        Bytes("in/a.tif\0\0two\nlines.tif\0in/sub\0"sv),
        {"a.jpg", "a_p2.jpg", "two\nlines.jpg", "b.jpg"},
-       QStringLiteral("in/a.tif: 2 pages\ntwo\nlines.tif: 1 page\nin/sub/b.tif: 1 page\n")},
+       QStringLiteral("in/a.tif: 2 pages\ntwo\\nlines.tif: 1 page\nin/sub/b.tif: 1 page\n")},
       // The last path needs no separator; the command line's paths come first.
       {{QStringLiteral("--files-from"), QStringLiteral("nuls"), QStringLiteral("--null"),
         QStringLiteral("in/with space.tif")},
        {},
        {"with space.jpg", "a.jpg", "a_p2.jpg", "two\nlines.jpg", "b.jpg"},
-       QStringLiteral("in/with space.tif: 1 page\nin/a.tif: 2 pages\ntwo\nlines.tif: 1 page\n"
+       QStringLiteral("in/with space.tif: 1 page\nin/a.tif: 2 pages\ntwo\\nlines.tif: 1 page\n"
                       "in/sub/b.tif: 1 page\n")},
   };
   int n = 0;

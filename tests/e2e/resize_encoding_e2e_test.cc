@@ -360,7 +360,12 @@ TEST_F(ResizeEncodingTest, SizeCapIsMetOrThePageIsNamedAndTheRunFails) {
   EXPECT_EQ(run.err,
             QStringLiteral("noisy.tif: page 2: %1 KB at quality 1, over the 1 KB cap\n").arg(kb))
       << S(run);
-  EXPECT_TRUE(run.out.startsWith(QStringLiteral("noisy.tif: 2 pages\nDone."))) << S(run);
+  // The input's line names the page too, and the last line is no "Done.".
+  EXPECT_TRUE(run.out.startsWith(
+      QStringLiteral("noisy.tif: 2 pages; page 2 warning: %1 KB at quality 1, over the 1 KB "
+                     "cap\nFinished with warnings.")
+          .arg(kb)))
+      << S(run);
 }
 
 TEST_F(ResizeEncodingTest, KeepDateGivesEachJpegItsOriginalsModificationTime) {
