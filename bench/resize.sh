@@ -64,6 +64,10 @@ timed() {  # timed COMMAND...: the median over $runs runs
   local k
   for ((k = 0; k < runs; k++)); do seconds "$@"; done | median
 }
+fastest() {  # fastest COMMAND...: the quickest of $runs runs, the least disturbed by other work
+  local k
+  for ((k = 0; k < runs; k++)); do seconds "$@"; done | sort -n | head -1
+}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "fail" || b == "fail" || b == 0) print "-"; else printf "%.2f", a / b }'; }
 
 echo "resize: PSNR of ours against vips resize (Lanczos-3), and seconds (median of $runs, one thread)"
@@ -101,8 +105,10 @@ done
 echo "lowest PSNR: $min_psnr dB (at least 38 wanted)"
 
 echo
+large=("$corpus"/l-large-*.tif)
+[ -e "${large[0]}" ] && pages+=("${large[0]}")
 echo "the resize alone: ours in process (resize_speed) against vips resize of its own raw"
-echo "format minus vips copying it (its start and I/O), seconds, median of $runs, one thread"
+echo "format minus vips copying it (its start and I/O), seconds, fastest of $runs, one thread"
 printf '%-20s %-5s %-9s %8s %8s %7s\n' page resize size ours vips "ours/"
 for page in "${pages[@]}"; do
   name="$(basename "$page" .tif)"
@@ -111,14 +117,14 @@ for page in "${pages[@]}"; do
   [ -s "$raw" ] || raw="$work/raw.pgm"
   vips copy "$raw" "$work/raw.v"
   width=$(vipsheader -f width "$raw") height=$(vipsheader -f height "$raw")
-  copy=$(timed vips copy "$work/raw.v" "$work/copy.v")
+  copy=$(fastest vips copy "$work/raw.v" "$work/copy.v")
   for percent in 50 25 10; do
     ow=$(awk -v w="$width" -v p="$percent" 'BEGIN { printf "%d", w * p / 100 + 0.5 }')
     oh=$(awk -v h="$height" -v p="$percent" 'BEGIN { printf "%d", h * p / 100 + 0.5 }')
     hscale=$(awk -v o="$ow" -v i="$width" 'BEGIN { printf "%.10f", o / i }')
     vscale=$(awk -v o="$oh" -v i="$height" 'BEGIN { printf "%.10f", o / i }')
     ours=$("$resize_speed" "$raw" "$ow" "$oh" "$runs")
-    resized=$(timed vips resize "$work/raw.v" "$work/out.v" "$hscale" --vscale "$vscale")
+    resized=$(fastest vips resize "$work/raw.v" "$work/out.v" "$hscale" --vscale "$vscale")
     vips_alone=$(awk -v a="$resized" -v b="$copy" 'BEGIN { printf "%.4f", a - b }')
     printf '%-20s %-5s %-9s %8s %8s %7s\n' "${name:0:20}" "$percent%" "${ow}x$oh" "$ours" \
       "$vips_alone" "$(ratio "$ours" "$vips_alone")"

@@ -1,6 +1,7 @@
 // The resize alone, in process: a binary PPM or PGM (as vips writes it) held in memory and fed
 // row by row through the page converter's ResizeWriter into a sink that keeps nothing. Prints
-// the median seconds over RUNS runs, to set beside `vips resize` of the same pixels.
+// the seconds of the fastest of RUNS runs (the least disturbed by other work), to set beside
+// `vips resize` of the same pixels.
 //   resize_speed IMAGE.ppm OUT_WIDTH OUT_HEIGHT [RUNS]
 #include <algorithm>
 #include <chrono>
@@ -88,6 +89,6 @@ int main(int argc, char** argv) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   std::sort(seconds.begin(), seconds.end());
-  std::printf("%.4f\n", seconds[seconds.size() / 2]);
+  std::printf("%.4f\n", seconds.front());
   return 0;
 }
