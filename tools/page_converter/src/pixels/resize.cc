@@ -128,23 +128,23 @@ class BoxShrink : public ResizeWriter::Stage {
         c_(static_cast<size_t>(components)),
         out_width_((width + kx - 1) / kx),
         sink_(sink),
-        sums_(out_width_ * c_),
+        sums_(size_t{width} * c_),
         out_(out_width_ * c_) {}
 
   void WriteRow(const uint8_t* row) override {
-    for (uint32_t m = 0; m < out_width_; ++m) {
-      const uint32_t end = std::min(width_, (m + 1) * kx_);
-      uint32_t* sum = sums_.data() + m * c_;
-      for (uint32_t x = m * kx_; x < end; ++x) {
-        for (size_t k = 0; k < c_; ++k) sum[k] += row[x * c_ + k];
-      }
-    }
+    // Down first, a whole row at once; across once per block of rows.
+    uint32_t* sums = sums_.data();
+    for (size_t x = 0; x < sums_.size(); ++x) sums[x] += row[x];
     ++rows_;
     if (++in_block_ < ky_ && rows_ < height_) return;
     for (uint32_t m = 0; m < out_width_; ++m) {
-      const uint32_t count = (std::min(width_, (m + 1) * kx_) - m * kx_) * in_block_;
+      const uint32_t begin = m * kx_;
+      const uint32_t end = std::min(width_, begin + kx_);
+      const uint32_t count = (end - begin) * in_block_;
       for (size_t k = 0; k < c_; ++k) {
-        out_[m * c_ + k] = static_cast<uint8_t>((sums_[m * c_ + k] + count / 2) / count);
+        uint32_t sum = 0;
+        for (uint32_t x = begin; x < end; ++x) sum += sums[x * c_ + k];
+        out_[m * c_ + k] = static_cast<uint8_t>((sum + count / 2) / count);
       }
     }
     std::fill(sums_.begin(), sums_.end(), 0u);
@@ -157,11 +157,14 @@ class BoxShrink : public ResizeWriter::Stage {
   size_t c_;
   uint32_t out_width_;
   RowWriter& sink_;
-  std::vector<uint32_t> sums_;
+  std::vector<uint32_t> sums_;  // the block's rows summed down, the page's whole width
   std::vector<uint8_t> out_;
   uint32_t in_block_ = 0;
   uint32_t rows_ = 0;
 };
+
+// GCC's and Clang's vector of four floats (SSE on x86-64).
+typedef float Float4 __attribute__((vector_size(16)));
 
 // Taps of every output pixel in one array: pixel i's are [first[i], first[i + 1]).
 struct FlatTaps {
@@ -192,6 +195,7 @@ class Resample : public ResizeWriter::Stage {
         across_(Flatten(MakeTaps(in_width, out_width, step_x, area))),
         down_(Flatten(MakeTaps(in_height, out_height, step_y, area))),
         sum_(row_bytes_),
+        wide_(c_ == 3 ? in_width : 0),
         out_(size_t{out_width} * c_) {
     // The ring holds the most rows one output row spans (its taps are in rising order).
     size_t span = 1;
@@ -244,17 +248,18 @@ class Resample : public ResizeWriter::Stage {
       }
       return;
     }
+    // Colour pixels as four floats each: one vector operation per tap.
+    for (size_t x = 0; x < wide_.size(); ++x) {
+      wide_[x] = Float4{row[x * 3], row[x * 3 + 1], row[x * 3 + 2], 0.0f};
+    }
     for (size_t x = 0; x < out_width; ++x) {
-      float r = 0, g = 0, b = 0;
+      Float4 sum = {0.0f, 0.0f, 0.0f, 0.0f};
       for (size_t t = across_.first[x]; t < across_.first[x + 1]; ++t) {
-        const float* p = row + size_t{taps[t].index} * 3;
-        r += taps[t].weight * p[0];
-        g += taps[t].weight * p[1];
-        b += taps[t].weight * p[2];
+        sum += taps[t].weight * wide_[taps[t].index];
       }
-      out_[x * 3] = ToByte(r);
-      out_[x * 3 + 1] = ToByte(g);
-      out_[x * 3 + 2] = ToByte(b);
+      out_[x * 3] = ToByte(sum[0]);
+      out_[x * 3 + 1] = ToByte(sum[1]);
+      out_[x * 3 + 2] = ToByte(sum[2]);
     }
   }
 
@@ -267,6 +272,7 @@ class Resample : public ResizeWriter::Stage {
   std::vector<uint8_t> ring_;  // the last ring_rows_ input rows, row j at j % ring_rows_
   size_t ring_rows_ = 1;
   std::vector<float> sum_;
+  std::vector<Float4> wide_;  // colour rows across: RGB and a lane unused
   std::vector<uint8_t> out_;
   uint32_t current_ = 0;
   uint32_t next_out_ = 0;
