@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace halcyra::converter {
 namespace {
@@ -66,7 +67,7 @@ using Taps = std::vector<std::vector<Tap>>;
 
 double Sinc(double x) {
   if (x == 0) return 1;
-  const double px = M_PI * x;
+  const double px = std::numbers::pi * x;
   return std::sin(px) / px;
 }
 
