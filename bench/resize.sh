@@ -11,6 +11,7 @@
 #   time), the figures the default was chosen from.
 # Photographic pages: the bench corpus' grey and RGB document pages (a photo-like picture among text) and
 # two fractal 1/f pictures made with vips (the spectrum of natural photographs).
+# - the resize alone: our filter in process against vips' resize less its start and I/O;
 #   bench/resize.sh [CORPUS_DIR]
 #   BENCH_SIZE=small|full (default full), BENCH_RUNS (default 3), BENCH_BUILD (a build folder
 #   with nconvert, make_bench_corpus and page_psnr already built; default: build-bench, made).
@@ -24,13 +25,14 @@ build="${BENCH_BUILD:-$root/build-bench}"
 if [ -z "${BENCH_BUILD:-}" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DHALCYRA_BUILD_GUI=OFF -DBUILD_TESTING=OFF \
     -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" --target nconvert make_bench_corpus page_psnr >/dev/null
+  cmake --build "$build" --target nconvert make_bench_corpus page_psnr resize_speed >/dev/null
 fi
 for tool in vips cjpeg djpeg; do
   command -v "$tool" >/dev/null || { echo "resize.sh needs $tool (libvips-tools, libjpeg-turbo-progs)" >&2; exit 1; }
 done
 nconvert="$build/tools/page_converter/nconvert"
 page_psnr="$build/tools/page_converter/bench/page_psnr"
+resize_speed="$build/tools/page_converter/bench/resize_speed"
 corpus="${1:-$(bench_corpus_dir "$root" "$size")}"
 ensure_corpus "$build/tools/page_converter/bench/make_bench_corpus" "$corpus" "$size"
 export VIPS_CONCURRENCY=1
@@ -61,6 +63,10 @@ seconds() {  # seconds COMMAND...: wall time of one run
 timed() {  # timed COMMAND...: the median over $runs runs
   local k
   for ((k = 0; k < runs; k++)); do seconds "$@"; done | median
+}
+fastest() {  # fastest COMMAND...: the quickest of $runs runs, the least disturbed by other work
+  local k
+  for ((k = 0; k < runs; k++)); do seconds "$@"; done | sort -n | head -1
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "fail" || b == "fail" || b == 0) print "-"; else printf "%.2f", a / b }'; }
 
@@ -97,6 +103,34 @@ for page in "${pages[@]}"; do
   done
 done
 echo "lowest PSNR: $min_psnr dB (at least 38 wanted)"
+
+echo
+large=("$corpus"/l-large-*.tif)
+[ -e "${large[0]}" ] && pages+=("${large[0]}")
+echo "the resize alone: ours in process (resize_speed) against vips resize of its own raw"
+echo "format minus vips copying it (its start and I/O), seconds, fastest of $runs, one thread"
+printf '%-20s %-5s %-9s %8s %8s %7s\n' page resize size ours vips "ours/"
+for page in "${pages[@]}"; do
+  name="$(basename "$page" .tif)"
+  vips copy "$page" "$work/raw.ppm" 2>/dev/null || vips copy "$page" "$work/raw.pgm"
+  raw="$work/raw.ppm"
+  [ -s "$raw" ] || raw="$work/raw.pgm"
+  vips copy "$raw" "$work/raw.v"
+  width=$(vipsheader -f width "$raw") height=$(vipsheader -f height "$raw")
+  copy=$(fastest vips copy "$work/raw.v" "$work/copy.v")
+  for percent in 50 25 10; do
+    ow=$(awk -v w="$width" -v p="$percent" 'BEGIN { printf "%d", w * p / 100 + 0.5 }')
+    oh=$(awk -v h="$height" -v p="$percent" 'BEGIN { printf "%d", h * p / 100 + 0.5 }')
+    hscale=$(awk -v o="$ow" -v i="$width" 'BEGIN { printf "%.10f", o / i }')
+    vscale=$(awk -v o="$oh" -v i="$height" 'BEGIN { printf "%.10f", o / i }')
+    ours=$("$resize_speed" "$raw" "$ow" "$oh" "$runs")
+    resized=$(fastest vips resize "$work/raw.v" "$work/out.v" "$hscale" --vscale "$vscale")
+    vips_alone=$(awk -v a="$resized" -v b="$copy" 'BEGIN { printf "%.4f", a - b }')
+    printf '%-20s %-5s %-9s %8s %8s %7s\n' "${name:0:20}" "$percent%" "${ow}x$oh" "$ours" \
+      "$vips_alone" "$(ratio "$ours" "$vips_alone")"
+  done
+  rm -f "$work"/raw.* "$work"/copy.v "$work"/out.v
+done
 
 echo
 echo "size cap: a cap of half the quality-85 file (the whole search) against one plain encode"

@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QThread>
 #include <QVBoxLayout>
@@ -192,6 +193,22 @@ bool EditOptions(QWidget* parent, SettingsStore& settings) {
   QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   layout->addWidget(buttons);
+  // A percent over 100 can only enlarge: refused until enlarging is allowed, never guessed.
+  auto* refused = new QLabel(
+      QStringLiteral("Over 100 % only makes pages bigger: tick \"Allow enlarging\"."), &dialog);
+  refused->setObjectName(QStringLiteral("ResizeRefused"));
+  refused->setWordWrap(true);
+  layout->insertWidget(layout->indexOf(enlarge) + 1, refused);
+  const auto check = [=] {
+    const bool bad = resize->currentData().toInt() == kPercent && percent_box->value() > 100 &&
+                     !enlarge->isChecked();
+    refused->setVisible(bad);
+    buttons->button(QDialogButtonBox::Ok)->setEnabled(!bad);
+  };
+  check();
+  QObject::connect(resize, &QComboBox::currentIndexChanged, &dialog, check);
+  QObject::connect(percent_box, &QSpinBox::valueChanged, &dialog, check);
+  QObject::connect(enlarge, &QCheckBox::toggled, &dialog, check);
 
   if (dialog.exec() != QDialog::Accepted) return false;
   JobOptions chosen;

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
@@ -114,7 +115,19 @@ TEST_F(OptionsDialogTest, SizeEncodingAndDateChoicesAreStoredAndShapeTheJpegs) {
         EXPECT_EQ(dialog.findChild<QSpinBox*>(QStringLiteral("MaxSizeKB"))->value(), 0);
         EXPECT_FALSE(dialog.findChild<QCheckBox*>(QStringLiteral("KeepDate"))->isChecked());
 
+        // 150 % only enlarges: OK refuses it until enlarging is allowed.
+        auto* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        dialog.findChild<QComboBox*>(QStringLiteral("Resize"))->setCurrentIndex(3);
+        dialog.findChild<QSpinBox*>(QStringLiteral("ResizePercent"))->setValue(150);
+        EXPECT_FALSE(ok->isEnabled());
+        EXPECT_FALSE(dialog.findChild<QLabel*>(QStringLiteral("ResizeRefused"))->isHidden());
+        dialog.findChild<QCheckBox*>(QStringLiteral("Enlarge"))->setChecked(true);
+        EXPECT_TRUE(ok->isEnabled());
+        dialog.findChild<QCheckBox*>(QStringLiteral("Enlarge"))->setChecked(false);
+        EXPECT_FALSE(ok->isEnabled());
+
         dialog.findChild<QComboBox*>(QStringLiteral("Resize"))->setCurrentIndex(1);
+        EXPECT_TRUE(ok->isEnabled());
         dialog.findChild<QSpinBox*>(QStringLiteral("ResizeLongest"))->setValue(20);
         auto* subsampling = dialog.findChild<QComboBox*>(QStringLiteral("Subsampling"));
         subsampling->setCurrentIndex(subsampling->findData(QStringLiteral("444")));

@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSet>
+#include <QSize>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -265,6 +266,16 @@ TEST_F(ResizeEncodingTest, EachResizeModeGivesTheSizeAskedWithTheDensityScaled) 
     }
     ASSERT_TRUE(QFile::remove(jpeg));
   }
+  // The pages of one file are each resized on their own.
+  const QString pages =
+      Write(QStringLiteral("pages.tif"), {{Page::kPhoto, 600, 900}, {Page::kGray, 900, 600}});
+  const Outcome run = Convert({QStringLiteral("--resize"), QStringLiteral("300"), pages});
+  ASSERT_EQ(run.status, 0) << S(run);
+  const Pixels first = Djpeg(tree.File(QStringLiteral("pages.jpg")));
+  const Pixels second = Djpeg(tree.File(QStringLiteral("pages_p2.jpg")));
+  EXPECT_EQ(QSize(first.width, first.height), QSize(200, 300));
+  EXPECT_EQ(QSize(second.width, second.height), QSize(300, 200));
+  EXPECT_EQ(second.channels, 1);
 }
 
 TEST_F(ResizeEncodingTest, ResizedPixelsMatchAnIndependentLanczosResize) {

@@ -4,7 +4,8 @@
 # page's size, given by a drive-letter path and by a long-path (\\?\) one; the JPEGs are plain
 # files to attrib and dir; every option of --convert is honoured; names ending in a space or a dot
 # and a path past 260 characters convert as themselves; a rooted output path is understood and
-# shown with backslashes; the original can be renamed and deleted while it is converted.
+# shown with backslashes; the original can be renamed and deleted while it is converted; and
+# once more resized, progressive, under a size cap and with the original's date.
 # Exit 1 on any failure.
 #   tests/windows/program_test.sh HALCYRA_EXE
 set -euo pipefail
@@ -189,6 +190,38 @@ elif [ -e "$free/many.tif" ] || [ -e "$free/renamed.tif" ]; then
   fail "the original was locked while it was converted: move said '$renamed', del said '$deleted'"
 else
   echo "ok   the original was renamed and deleted while it was converted (exit $status)"
+fi
+
+# The size, encoding, cap and date options: each page halved (its printed size kept), progressive,
+# within the cap, with the original's modification time.
+touch -d '2001-02-03 04:05:06' "$input"
+out="$work/out options"
+mkdir -p "$out"
+status=0
+wine "$exe" --convert --output "$(windows_path "$out")" --resize 50% --subsampling 444 \
+  --progressive --max-size 30 --keep-date "$(windows_path "$input")" >"$work/said.txt" 2>&1 ||
+  status=$?
+if [ $status -ne 0 ]; then
+  fail "options: exit status $status: $(tr -d '\r' <"$work/said.txt")"
+else
+  mapfile -t jpegs < <(find "$out" -name '*.jpg' | LC_ALL=C sort)
+  [ ${#jpegs[@]} -eq 3 ] || fail "options: ${#jpegs[@]} JPEGs instead of 3: ${jpegs[*]}"
+  i=0
+  for jpeg in "${jpegs[@]}"; do
+    expected=$(tiffinfo -0 "$corpus/${pages[$i]}" 2>/dev/null |
+      sed -n 's/.*Image Width: \([0-9]*\) Image Length: \([0-9]*\).*/\1 \2/p' |
+      awk '{ printf "%d %d", $1 / 2 + 0.5, $2 / 2 + 0.5 }')
+    # "Start Of Frame 0xc2: width=W, height=H, components=N": 0xc2 is progressive.
+    frame=$(djpeg -verbose -outfile /dev/null "$jpeg" 2>&1 | grep 'Start Of Frame' || true)
+    got=$(echo "$frame" | sed -n 's/.*width=\([0-9]*\), height=\([0-9]*\).*/\1 \2/p')
+    [ "$expected" = "$got" ] || fail "options: $jpeg is $got, half page $((i + 1)) is $expected"
+    case $frame in *0xc2:*) ;; *) fail "options: $jpeg not progressive: $frame" ;; esac
+    [ "$(stat -c %s "$jpeg")" -le $((30 * 1024)) ] || fail "options: $jpeg over 30 KB"
+    [ "$(stat -c %Y "$jpeg")" = "$(stat -c %Y "$input")" ] ||
+      fail "options: $jpeg modified $(stat -c %y "$jpeg"), the original $(stat -c %y "$input")"
+    i=$((i + 1))
+  done
+  if [ $failures -eq 0 ]; then echo "ok   options: halved, progressive, within the cap, dates kept"; fi
 fi
 
 if [ $failures -ne 0 ]; then

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace halcyra::converter {
 namespace {
@@ -66,7 +67,7 @@ using Taps = std::vector<std::vector<Tap>>;
 
 double Sinc(double x) {
   if (x == 0) return 1;
-  const double px = M_PI * x;
+  const double px = std::numbers::pi * x;
   return std::sin(px) / px;
 }
 
@@ -108,9 +109,7 @@ Taps MakeTaps(uint32_t in, uint32_t out, double step, bool area) {
   return taps;
 }
 
-uint8_t ToByte(float value) {
-  return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L));
-}
+uint8_t ToByte(float value) { return static_cast<uint8_t>(std::clamp(value, 0.0f, 255.0f) + 0.5f); }
 
 }  // namespace
 
@@ -130,23 +129,23 @@ class BoxShrink : public ResizeWriter::Stage {
         c_(static_cast<size_t>(components)),
         out_width_((width + kx - 1) / kx),
         sink_(sink),
-        sums_(out_width_ * c_),
+        sums_(size_t{width} * c_),
         out_(out_width_ * c_) {}
 
   void WriteRow(const uint8_t* row) override {
-    for (uint32_t m = 0; m < out_width_; ++m) {
-      const uint32_t end = std::min(width_, (m + 1) * kx_);
-      uint32_t* sum = sums_.data() + m * c_;
-      for (uint32_t x = m * kx_; x < end; ++x) {
-        for (size_t k = 0; k < c_; ++k) sum[k] += row[x * c_ + k];
-      }
-    }
+    // Down first, a whole row at once; across once per block of rows.
+    uint32_t* sums = sums_.data();
+    for (size_t x = 0; x < sums_.size(); ++x) sums[x] += row[x];
     ++rows_;
     if (++in_block_ < ky_ && rows_ < height_) return;
     for (uint32_t m = 0; m < out_width_; ++m) {
-      const uint32_t count = (std::min(width_, (m + 1) * kx_) - m * kx_) * in_block_;
+      const uint32_t begin = m * kx_;
+      const uint32_t end = std::min(width_, begin + kx_);
+      const uint32_t count = (end - begin) * in_block_;
       for (size_t k = 0; k < c_; ++k) {
-        out_[m * c_ + k] = static_cast<uint8_t>((sums_[m * c_ + k] + count / 2) / count);
+        uint32_t sum = 0;
+        for (uint32_t x = begin; x < end; ++x) sum += sums[x * c_ + k];
+        out_[m * c_ + k] = static_cast<uint8_t>((sum + count / 2) / count);
       }
     }
     std::fill(sums_.begin(), sums_.end(), 0u);
@@ -159,65 +158,65 @@ class BoxShrink : public ResizeWriter::Stage {
   size_t c_;
   uint32_t out_width_;
   RowWriter& sink_;
-  std::vector<uint32_t> sums_;
+  std::vector<uint32_t> sums_;  // the block's rows summed down, the page's whole width
   std::vector<uint8_t> out_;
   uint32_t in_block_ = 0;
   uint32_t rows_ = 0;
 };
 
-// A separable filter: each row that arrives is added, weighted, into the output rows it
-// contributes to (a handful at a time); an output row complete once its last row has come is
-// filtered across and written.
+// GCC's and Clang's vector of four floats (SSE on x86-64).
+typedef float Float4 __attribute__((vector_size(16)));
+
+// Taps of every output pixel in one array: pixel i's are [first[i], first[i + 1]).
+struct FlatTaps {
+  std::vector<Tap> taps;
+  std::vector<size_t> first;
+};
+FlatTaps Flatten(const Taps& taps) {
+  FlatTaps flat;
+  flat.first.reserve(taps.size() + 1);
+  for (const std::vector<Tap>& list : taps) {
+    flat.first.push_back(flat.taps.size());
+    flat.taps.insert(flat.taps.end(), list.begin(), list.end());
+  }
+  flat.first.push_back(flat.taps.size());
+  return flat;
+}
+
+// A separable filter, down the page first: the last rows that arrived wait in a short ring; an
+// output row is summed from them as soon as its last row has come, then filtered across.
 class Resample : public ResizeWriter::Stage {
  public:
   Resample(uint32_t in_width, uint32_t in_height, uint32_t out_width, uint32_t out_height,
            double step_x, double step_y, bool area, int components, RowWriter& sink)
       : c_(static_cast<size_t>(components)),
+        row_bytes_(size_t{in_width} * c_),
         out_height_(out_height),
         sink_(sink),
-        across_(MakeTaps(in_width, out_width, step_x, area)),
-        row_float_(in_width * c_),
+        across_(Flatten(MakeTaps(in_width, out_width, step_x, area))),
+        down_(Flatten(MakeTaps(in_height, out_height, step_y, area))),
+        sum_(row_bytes_),
+        wide_(c_ == 3 ? in_width : 0),
         out_(size_t{out_width} * c_) {
-    const Taps down = MakeTaps(in_height, out_height, step_y, area);
-    last_of_.resize(out_height);
-    contributions_.resize(in_height);
+    // The ring holds the most rows one output row spans (its taps are in rising order).
+    size_t span = 1;
     for (uint32_t i = 0; i < out_height; ++i) {
-      uint32_t last = 0;
-      for (const Tap& tap : down[i]) {
-        contributions_[tap.index].push_back({i, tap.weight});
-        last = std::max(last, tap.index);
+      const size_t first = down_.first[i], end = down_.first[i + 1];
+      if (end > first) {
+        span = std::max<size_t>(span, down_.taps[end - 1].index - down_.taps[first].index + 1);
       }
-      last_of_[i] = last;
     }
-    // Output rows open at once: those whose taps span the current input row.
-    size_t open = 1;
-    std::vector<int> opened(in_height + 1, 0);
-    for (uint32_t i = 0; i < out_height; ++i) {
-      if (down[i].empty()) continue;
-      ++opened[down[i].front().index];
-      --opened[down[i].back().index + 1];
-    }
-    int running = 0;
-    for (uint32_t j = 0; j < in_height; ++j) {
-      running += opened[j];
-      open = std::max(open, static_cast<size_t>(running));
-    }
-    rows_.assign(open, std::vector<float>(in_width * c_, 0.0f));
+    ring_rows_ = span;
+    ring_.resize(ring_rows_ * row_bytes_);
   }
 
   void WriteRow(const uint8_t* row) override {
-    const size_t n = row_float_.size();
-    float* in = row_float_.data();
-    for (size_t x = 0; x < n; ++x) in[x] = row[x];
-    for (const Tap& tap : contributions_[current_]) {
-      float* acc = rows_[tap.index % rows_.size()].data();
-      const float w = tap.weight;
-      for (size_t x = 0; x < n; ++x) acc[x] += w * in[x];
-    }
-    while (next_out_ < out_height_ && last_of_[next_out_] <= current_) {
-      std::vector<float>& done = rows_[next_out_ % rows_.size()];
-      Across(done.data());
-      std::fill(done.begin(), done.end(), 0.0f);
+    std::copy(row, row + row_bytes_, ring_.data() + (current_ % ring_rows_) * row_bytes_);
+    while (next_out_ < out_height_) {
+      const size_t first = down_.first[next_out_], end = down_.first[next_out_ + 1];
+      if (end > first && down_.taps[end - 1].index > current_) break;
+      Down(first, end);
+      Across();
       sink_.WriteRow(out_.data());
       ++next_out_;
     }
@@ -225,38 +224,56 @@ class Resample : public ResizeWriter::Stage {
   }
 
  private:
-  void Across(const float* row) {
-    const size_t out_width = across_.size();
+  void Down(size_t first, size_t end) {
+    float* sum = sum_.data();
+    const size_t n = row_bytes_;
+    std::fill(sum, sum + n, 0.0f);
+    for (size_t t = first; t < end; ++t) {
+      const uint8_t* in = ring_.data() + (down_.taps[t].index % ring_rows_) * row_bytes_;
+      const float w = down_.taps[t].weight;
+      for (size_t x = 0; x < n; ++x) sum[x] += w * static_cast<float>(in[x]);
+    }
+  }
+
+  void Across() {
+    const float* row = sum_.data();
+    const size_t out_width = across_.first.size() - 1;
+    const Tap* taps = across_.taps.data();
     if (c_ == 1) {
       for (size_t x = 0; x < out_width; ++x) {
         float sum = 0;
-        for (const Tap& tap : across_[x]) sum += tap.weight * row[tap.index];
+        for (size_t t = across_.first[x]; t < across_.first[x + 1]; ++t) {
+          sum += taps[t].weight * row[taps[t].index];
+        }
         out_[x] = ToByte(sum);
       }
       return;
     }
+    // Colour pixels as four floats each: one vector operation per tap.
+    for (size_t x = 0; x < wide_.size(); ++x) {
+      wide_[x] = Float4{row[x * 3], row[x * 3 + 1], row[x * 3 + 2], 0.0f};
+    }
     for (size_t x = 0; x < out_width; ++x) {
-      float r = 0, g = 0, b = 0;
-      for (const Tap& tap : across_[x]) {
-        const float* p = row + size_t{tap.index} * 3;
-        r += tap.weight * p[0];
-        g += tap.weight * p[1];
-        b += tap.weight * p[2];
+      Float4 sum = {0.0f, 0.0f, 0.0f, 0.0f};
+      for (size_t t = across_.first[x]; t < across_.first[x + 1]; ++t) {
+        sum += taps[t].weight * wide_[taps[t].index];
       }
-      out_[x * 3] = ToByte(r);
-      out_[x * 3 + 1] = ToByte(g);
-      out_[x * 3 + 2] = ToByte(b);
+      out_[x * 3] = ToByte(sum[0]);
+      out_[x * 3 + 1] = ToByte(sum[1]);
+      out_[x * 3 + 2] = ToByte(sum[2]);
     }
   }
 
   size_t c_;
+  size_t row_bytes_;
   uint32_t out_height_;
   RowWriter& sink_;
-  Taps across_;
-  Taps contributions_;  // per input row: the output rows it adds to, and its weight there
-  std::vector<uint32_t> last_of_;
-  std::vector<std::vector<float>> rows_;  // a ring of the output rows being summed
-  std::vector<float> row_float_;
+  FlatTaps across_;
+  FlatTaps down_;
+  std::vector<uint8_t> ring_;  // the last ring_rows_ input rows, row j at j % ring_rows_
+  size_t ring_rows_ = 1;
+  std::vector<float> sum_;
+  std::vector<Float4> wide_;  // colour rows across: RGB and a lane unused
   std::vector<uint8_t> out_;
   uint32_t current_ = 0;
   uint32_t next_out_ = 0;
