@@ -192,7 +192,10 @@ TEST_F(ConvertBatchTest, ListsFromAFileOrStandardInputByLinesOrNulsWithAnyByteOf
         Convert(c.arguments + QStringList{QStringLiteral("--output"), out}, c.input);
     const bool listed_missing = n == 1;
     EXPECT_EQ(run.status, listed_missing ? 1 : 0) << S(run);
-    EXPECT_EQ(run.out.section(QStringLiteral("Done. "), 0, 0), c.out) << S(run);
+    // Every line but the last, which begins "Done." only when nothing failed.
+    const QString last = run.out.section(QLatin1Char('\n'), -2);
+    EXPECT_EQ(run.out.chopped(last.size()), c.out) << S(run);
+    EXPECT_EQ(last.startsWith(QStringLiteral("Done. ")), !listed_missing) << S(run);
     EXPECT_EQ(run.err.contains(QStringLiteral("in/missing.tif: failed: no such file or folder\n")),
               listed_missing)
         << S(run);
