@@ -111,12 +111,18 @@ int RunHeadlessConversion(const CommandLine& line) {
   qsizetype left_out = 0;
   for (const QString& path : line.paths) {
     if (IsFolder(path).value_or(false)) {
-      left_out += ForEachTiffBelow(
-                      prompts, path, nullptr,
-                      [&](const QString&, const QString& sub_folder, const QStringList& tiffs) {
-                        AppendRows(*form.ListView1, tiffs, QStringList(tiffs.size(), sub_folder));
-                      })
-                      .left_out;
+      const TiffScanCount scan = ForEachTiffBelow(
+          prompts, path, nullptr,
+          [&](const QString&, const QString& sub_folder, const QStringList& tiffs) {
+            AppendRows(*form.ListView1, tiffs, QStringList(tiffs.size(), sub_folder));
+          });
+      left_out += scan.left_out;
+      // What the walk could not look into may hold TIFFs: named, and the run fails.
+      for (const PassedOver& passed : scan.passed_over) {
+        Print(stderr, QStringLiteral("%1: passed over: %2\n")
+                          .arg(NameOf(passed.path), EscapeControls(passed.why)));
+        ++failed;
+      }
     } else if (!PathLeadsSomewhere(path)) {
       Print(stderr, QStringLiteral("%1: failed: no such file or folder\n").arg(NameOf(path)));
       ++failed;

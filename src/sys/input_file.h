@@ -16,6 +16,16 @@ inline constexpr char kNotAnInputReason[] = "not a regular file";
 // not reachable) is kept; its job says what is wrong.
 bool RefusedAsInput(const QString& path);
 
+// What a look at a path's first bytes found, as a scan of a folder needs to know it.
+struct InputLook {
+  enum Kind { kTiff, kNotTiff, kNotRegular, kUnreadable } kind = kUnreadable;
+  QString why;  // for kUnreadable: what the system said
+};
+// Opens `path` through its native bytes (a name that is not valid UTF-8 too) without blocking,
+// refuses what is no regular file once opened, and reads its first bytes: the one answer to
+// "may this be an input, and is it a TIFF".
+InputLook LookAtInput(const QString& path);
+
 // Which file an input is, and in which state: when any of these differ, the file was replaced
 // or changed.
 struct FileVersion {

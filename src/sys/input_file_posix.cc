@@ -8,6 +8,7 @@
 #include "sys/input_mode_posix.h"
 #include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
+#include "sys/tiff_signature.h"
 #include "sys/unique_fd.h"
 
 namespace halcyra {
@@ -56,6 +57,25 @@ bool RefusedAsInput(const QString& path) {
   struct stat st;
   return !path.isEmpty() && ::stat(Native(path).constData(), &st) == 0 &&
          !MayBeInputMode(st.st_mode);
+}
+
+InputLook LookAtInput(const QString& path) {
+  UniqueFd in(::open(Native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (in.get() < 0) return {InputLook::kUnreadable, RuntimeError::FromErrno(errno).description()};
+  struct stat opened;
+  if (::fstat(in.get(), &opened) != 0) {
+    return {InputLook::kUnreadable, RuntimeError::FromErrno(errno).description()};
+  }
+  if (!MayBeInputMode(opened.st_mode)) return {InputLook::kNotRegular, {}};
+  char head[4];
+  ssize_t got;
+  do {
+    got = ::read(in.get(), head, sizeof head);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return {InputLook::kUnreadable, RuntimeError::FromErrno(errno).description()};
+  return {StartsAsTiff(QByteArray(head, static_cast<qsizetype>(got))) ? InputLook::kTiff
+                                                                      : InputLook::kNotTiff,
+          {}};
 }
 
 std::optional<FileVersion> VersionOf(const QString& path) {

@@ -3,6 +3,7 @@
 #include "neighbour_file/win_text.h"
 #include "sys/input_file.h"
 #include "sys/runtime_error.h"
+#include "sys/tiff_signature.h"
 #include "sys/win_path.h"
 
 namespace halcyra {
@@ -77,6 +78,24 @@ void CopyInto(HANDLE in, const QString& target) {
 }
 
 }  // namespace
+
+InputLook LookAtInput(const QString& path) {
+  const Handle in(OpenToRead(path));
+  if (in.get() == INVALID_HANDLE_VALUE) {
+    return {InputLook::kUnreadable,
+            RuntimeError::FromErrno(ErrnoOf(::GetLastError())).description()};
+  }
+  if (::GetFileType(in.get()) != FILE_TYPE_DISK) return {InputLook::kNotRegular, {}};
+  char head[4];
+  DWORD got = 0;
+  if (!::ReadFile(in.get(), head, sizeof head, &got, nullptr)) {
+    return {InputLook::kUnreadable,
+            RuntimeError::FromErrno(ErrnoOf(::GetLastError())).description()};
+  }
+  return {StartsAsTiff(QByteArray(head, static_cast<qsizetype>(got))) ? InputLook::kTiff
+                                                                      : InputLook::kNotTiff,
+          {}};
+}
 
 bool RefusedAsInput(const QString& path) {
   if (path.isEmpty()) return false;

@@ -1,7 +1,6 @@
 #include "sys/tiff_signature.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "sys/input_file.h"
 
 namespace halcyra {
 
@@ -10,11 +9,6 @@ bool StartsAsTiff(const QByteArray& head) {
          head.startsWith(QByteArray("II+\0", 4)) || head.startsWith(QByteArray("MM\0+", 4));
 }
 
-bool IsTiffFile(const QString& path) {
-  if (!QFileInfo(path).isFile()) return false;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  return StartsAsTiff(file.read(4));
-}
+bool IsTiffFile(const QString& path) { return LookAtInput(path).kind == InputLook::kTiff; }
 
 }  // namespace halcyra

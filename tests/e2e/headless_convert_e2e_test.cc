@@ -324,6 +324,57 @@ TEST_F(HeadlessConvertTest, FailedRunSaysSoLastAndNamesCannotForgeLines) {
       (QSet<QString>{"bad\nforged.tif: 1 page.jpg", "\033[31mred.jpg", "\033[31mred_p2.jpg"}));
 }
 
+// A folder given takes every TIFF below it, whatever the names and however deep; what the walk
+// cannot look into (a link that leads nowhere, a link back up the tree) is named and fails the
+// run.
+TEST_F(HeadlessConvertTest, FolderGivenTakesEveryTiffBelowItAndNamesWhatItPassedOver) {
+  QString deep = QStringLiteral("in/");
+  while (deep.size() < 280) deep += QStringLiteral("a-long-folder-name-of-forty-characters-/");
+  const QStringList names = {
+      QStringLiteral("in/.hidden.tif"),       QStringLiteral("in/~draft.tif"),
+      QStringLiteral("in/what?.tif"),         QStringLiteral("in/odd\001dir/c.tif"),
+      QStringLiteral("in/.hidden-dir/d.tif"), deep + QStringLiteral("e.tif")};
+  for (int i = 0; i < names.size(); ++i) Tiff(names[i], 1, 40 + i);
+  // A Latin-1 name, which is no valid UTF-8.
+  Tiff(QStringLiteral("latin.tif"), 1, 50);
+  const QByteArray latin = QFile::encodeName(tree.File(QStringLiteral("in/"))) + "caf\xe9.tif";
+  ASSERT_EQ(::rename(QFile::encodeName(tree.File(QStringLiteral("latin.tif"))).constData(),
+                     latin.constData()),
+            0);
+  ASSERT_EQ(::symlink("nowhere.tif", QFile::encodeName(tree.File("in/gone.tif")).constData()), 0);
+  ASSERT_EQ(::symlink("..", QFile::encodeName(tree.File("in/.hidden-dir/up")).constData()), 0);
+
+  const Outcome run =
+      Convert({QStringLiteral("--output"), QStringLiteral("out"), QStringLiteral("in")});
+  EXPECT_EQ(run.status, 1) << S(run);
+  const QStringList out = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_EQ(out.size(), 8) << S(run);
+  EXPECT_TRUE(out.last().startsWith(QStringLiteral("Finished with failures. 7 JPEG files were ")))
+      << S(run);
+  EXPECT_TRUE(out.last().endsWith(QStringLiteral(" 7 converted."))) << S(run);
+  EXPECT_TRUE(out.contains(QStringLiteral("in/odd\\001dir/c.tif: 1 page"))) << S(run);
+  EXPECT_TRUE(out.contains(QStringLiteral("in/caf\uFFFD.tif: 1 page"))) << S(run);
+  EXPECT_EQ(run.err, QStringLiteral("in/gone.tif: passed over: cannot be read: File not found\n"
+                                    "in/.hidden-dir/up: passed over: a link to a folder walked "
+                                    "already: %1\n")
+                         .arg(QDir(tree.File(QStringLiteral("in"))).canonicalPath()))
+      << S(run);
+  const QStringList jpegs =
+      QDir(tree.File(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden);
+  // The Latin-1 name's JPEG is there by its bytes, which Qt cannot list.
+  const QByteArray latin_jpeg =
+      QFile::encodeName(tree.File(QStringLiteral("out/"))) + "caf\xe9.jpg";
+  EXPECT_EQ(::access(latin_jpeg.constData(), F_OK), 0) << S(run);
+  EXPECT_EQ(jpegs.size(), 6) << S(run);
+  for (const char* name : {".hidden.jpg", "~draft.jpg", "what?.jpg", "c.jpg", "d.jpg", "e.jpg"}) {
+    EXPECT_TRUE(jpegs.contains(QLatin1String(name))) << name;
+  }
+  EXPECT_EQ(DecodeJpeg(tree.File(QStringLiteral("out/e.jpg"))).width(), 45);
+  QFile::remove(tree.File(QStringLiteral("in/.hidden-dir/up")));
+  ::unlink(latin.constData());
+  ::unlink(latin_jpeg.constData());
+}
+
 // The run never writes the window's settings, yet takes the window's quality and its cap on
 // tool runs; one run at a time or two give the same JPEGs.
 TEST_F(HeadlessConvertTest, UsesTheWindowsSettingsWithoutChangingThemAndJobsChangeNoByte) {
