@@ -15,6 +15,7 @@
 #include "app/main_window.h"
 #include "convert/input_area.h"
 #include "convert/job_input.h"
+#include "convert/output_mark.h"
 #include "convert/plain_page.h"
 #include "convert/plain_reasons.h"
 #include "convert/tool_runs.h"
@@ -560,14 +561,25 @@ void ConversionJob::Deliver(TrappedProcedure& proc, int line, Input& in, const Q
       if (output_base_.isEmpty()) throw RuntimeError(kPathNotFound);
       const QString wanted = PageOutputPath(output_base_, page, page_count);
       const bool keep_existing = options_.existing == ExistingJpeg::kKeepBoth;
+      // A JPEG under another name carries the mark of its input and page; in replace mode a
+      // rerun replaces the one with this page's mark, so that the folder does not grow.
+      const QByteArray mark = OutputMark(in.input, page);
+      bool marked = false;
       const QString target = claims_.Claim(
           wanted,
           [&](const QString& name, bool replace) {
+            if (name != wanted && !marked) {
+              AddOutputMark(jpeg, mark);
+              marked = true;
+            }
             if (!replace) return MoveIfFree(jpeg, name);
             MoveReplacing(jpeg, name);
             return true;
           },
-          keep_existing);
+          keep_existing,
+          [&](const QString& name) {
+            return options_.existing == ExistingJpeg::kReplace && CarriesOutputMark(name, mark);
+          });
       if (target != wanted) {
         renamed_.append({GetFileNamePart(in.input), GetFileNamePart(target)});
         in.renamed_pages[page] = target;

@@ -26,6 +26,10 @@ struct InputLook {
 // "may this be an input, and is it a TIFF".
 InputLook LookAtInput(const QString& path);
 
+// The first `size` bytes (fewer when the file is shorter) of the regular file `path`, opened as
+// LookAtInput opens it; none when it is no regular file or cannot be read.
+std::optional<QByteArray> ReadRegularHead(const QString& path, qsizetype size);
+
 // Which file an input is, and in which state: when any of these differ, the file was replaced
 // or changed.
 struct FileVersion {

@@ -59,7 +59,10 @@ bool RefusedAsInput(const QString& path) {
          !MayBeInputMode(st.st_mode);
 }
 
-InputLook LookAtInput(const QString& path) {
+namespace {
+
+// Opens `path` without blocking and reads its first bytes into `head` when it is a regular file.
+InputLook ReadHead(const QString& path, qsizetype size, QByteArray& head) {
   UniqueFd in(::open(Native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (in.get() < 0) return {InputLook::kUnreadable, RuntimeError::FromErrno(errno).description()};
   struct stat opened;
@@ -67,15 +70,32 @@ InputLook LookAtInput(const QString& path) {
     return {InputLook::kUnreadable, RuntimeError::FromErrno(errno).description()};
   }
   if (!MayBeInputMode(opened.st_mode)) return {InputLook::kNotRegular, {}};
-  char head[4];
-  ssize_t got;
-  do {
-    got = ::read(in.get(), head, sizeof head);
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) return {InputLook::kUnreadable, RuntimeError::FromErrno(errno).description()};
-  return {StartsAsTiff(QByteArray(head, static_cast<qsizetype>(got))) ? InputLook::kTiff
-                                                                      : InputLook::kNotTiff,
-          {}};
+  head.resize(size);
+  qsizetype done = 0;
+  while (done < size) {
+    const ssize_t got = ::read(in.get(), head.data() + done, static_cast<size_t>(size - done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return {InputLook::kUnreadable, RuntimeError::FromErrno(errno).description()};
+    if (got == 0) break;
+    done += got;
+  }
+  head.truncate(done);
+  return {InputLook::kNotTiff, {}};
+}
+
+}  // namespace
+
+InputLook LookAtInput(const QString& path) {
+  QByteArray head;
+  InputLook look = ReadHead(path, 4, head);
+  if (look.kind == InputLook::kNotTiff && StartsAsTiff(head)) look.kind = InputLook::kTiff;
+  return look;
+}
+
+std::optional<QByteArray> ReadRegularHead(const QString& path, qsizetype size) {
+  QByteArray head;
+  if (ReadHead(path, size, head).kind != InputLook::kNotTiff) return std::nullopt;
+  return head;
 }
 
 std::optional<FileVersion> VersionOf(const QString& path) {

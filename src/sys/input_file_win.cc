@@ -79,22 +79,44 @@ void CopyInto(HANDLE in, const QString& target) {
 
 }  // namespace
 
-InputLook LookAtInput(const QString& path) {
+namespace {
+
+// Opens `path` and reads its first bytes into `head` when it is a file on disk.
+InputLook ReadHead(const QString& path, qsizetype size, QByteArray& head) {
   const Handle in(OpenToRead(path));
   if (in.get() == INVALID_HANDLE_VALUE) {
     return {InputLook::kUnreadable,
             RuntimeError::FromErrno(ErrnoOf(::GetLastError())).description()};
   }
   if (::GetFileType(in.get()) != FILE_TYPE_DISK) return {InputLook::kNotRegular, {}};
-  char head[4];
-  DWORD got = 0;
-  if (!::ReadFile(in.get(), head, sizeof head, &got, nullptr)) {
-    return {InputLook::kUnreadable,
-            RuntimeError::FromErrno(ErrnoOf(::GetLastError())).description()};
+  head.resize(size);
+  qsizetype done = 0;
+  while (done < size) {
+    DWORD got = 0;
+    if (!::ReadFile(in.get(), head.data() + done, static_cast<DWORD>(size - done), &got, nullptr)) {
+      return {InputLook::kUnreadable,
+              RuntimeError::FromErrno(ErrnoOf(::GetLastError())).description()};
+    }
+    if (got == 0) break;
+    done += got;
   }
-  return {StartsAsTiff(QByteArray(head, static_cast<qsizetype>(got))) ? InputLook::kTiff
-                                                                      : InputLook::kNotTiff,
-          {}};
+  head.truncate(done);
+  return {InputLook::kNotTiff, {}};
+}
+
+}  // namespace
+
+InputLook LookAtInput(const QString& path) {
+  QByteArray head;
+  InputLook look = ReadHead(path, 4, head);
+  if (look.kind == InputLook::kNotTiff && StartsAsTiff(head)) look.kind = InputLook::kTiff;
+  return look;
+}
+
+std::optional<QByteArray> ReadRegularHead(const QString& path, qsizetype size) {
+  QByteArray head;
+  if (ReadHead(path, size, head).kind != InputLook::kNotTiff) return std::nullopt;
+  return head;
 }
 
 bool RefusedAsInput(const QString& path) {

@@ -253,12 +253,14 @@ TEST_F(HeadlessConvertTest, ASecondRunReplacesSkipsOrKeepsBothAsAsked) {
   // The new one is of the new quality.
   EXPECT_NE(Hash(tree.File(QStringLiteral("out/one (2).jpg"))), Hash(one));
 
-  // Replace, the default: the old JPEG gives way to one of the new quality.
-  const QByteArray new_quality = Hash(tree.File(QStringLiteral("out/one (2).jpg")));
+  // Replace, the default: the old JPEG gives way to one of the new quality (the renamed one
+  // differs only by its mark, a comment: the same picture).
+  const QImage new_quality = DecodeJpeg(tree.File(QStringLiteral("out/one (2).jpg")));
   run = Convert({QStringLiteral("--output"), QStringLiteral("out"), QStringLiteral("--quality"),
                  QStringLiteral("95"), QStringLiteral("in")});
   EXPECT_EQ(run.status, 0) << S(run);
-  EXPECT_EQ(Hash(one), new_quality);
+  EXPECT_NE(Hash(one), one_kept);
+  EXPECT_EQ(DecodeJpeg(one), new_quality);
   EXPECT_EQ(FilesBelow(tree.File(QStringLiteral("out"))).size(), 6);
 }
 
@@ -373,6 +375,44 @@ TEST_F(HeadlessConvertTest, FolderGivenTakesEveryTiffBelowItAndNamesWhatItPassed
   QFile::remove(tree.File(QStringLiteral("in/.hidden-dir/up")));
   ::unlink(latin.constData());
   ::unlink(latin_jpeg.constData());
+}
+
+// In replace mode a rerun gives the same files as the first run: a JPEG that took another name
+// is replaced by the same input's page the next time, and a file the user made under such a
+// name is never replaced.
+TEST_F(HeadlessConvertTest, ReplaceModeRerunsGiveTheSameFilesAndKeepTheUsersOwn) {
+  Tiff(QStringLiteral("a/scan.tif"), 1, 41);
+  Tiff(QStringLiteral("b/scan.tif"), 2, 42);
+  tree.Write(QStringLiteral("out/scan (2).jpg"), "the user's own file");
+  const QStringList arguments = {QStringLiteral("--output"), QStringLiteral("out"),
+                                 QStringLiteral("a/scan.tif"), QStringLiteral("b/scan.tif")};
+  const QSet<QString> expected = {"scan.jpg", "scan (2).jpg", "scan (3).jpg", "scan_p2.jpg"};
+  QByteArray first_b;
+  for (int run_number = 1; run_number <= 3; ++run_number) {
+    const Outcome run = Convert(arguments);
+    EXPECT_EQ(run.status, 0) << S(run);
+    EXPECT_TRUE(run.out.startsWith(
+        QStringLiteral("a/scan.tif: 1 page\nb/scan.tif: 2 pages; page 1 -> out/scan (3).jpg\n")))
+        << S(run);
+    EXPECT_EQ(FilesBelow(tree.File(QStringLiteral("out"))), expected) << run_number;
+    EXPECT_EQ(ReadAllOf(tree.File(QStringLiteral("out/scan (2).jpg"))),
+              QByteArray("the user's own file"));
+    EXPECT_EQ(DecodeJpeg(tree.File(QStringLiteral("out/scan.jpg"))).width(), 41);
+    EXPECT_EQ(DecodeJpeg(tree.File(QStringLiteral("out/scan (3).jpg"))).width(), 42);
+    // The same bytes each time: the mark names the input and page, not the run.
+    const QByteArray b = ReadAllOf(tree.File(QStringLiteral("out/scan (3).jpg")));
+    if (run_number == 1) first_b = b;
+    EXPECT_EQ(b, first_b);
+    EXPECT_FALSE(b.contains(QFile::encodeName(tree.path())));
+  }
+  // A free name comes first: a marked JPEG the user moved further along is left as it is.
+  ASSERT_TRUE(QFile::rename(tree.File(QStringLiteral("out/scan (3).jpg")),
+                            tree.File(QStringLiteral("out/scan (4).jpg"))));
+  const Outcome run = Convert(arguments);
+  EXPECT_EQ(run.status, 0) << S(run);
+  EXPECT_EQ(
+      FilesBelow(tree.File(QStringLiteral("out"))),
+      (QSet<QString>{"scan.jpg", "scan (2).jpg", "scan (3).jpg", "scan (4).jpg", "scan_p2.jpg"}));
 }
 
 // The run never writes the window's settings, yet takes the window's quality and its cap on
