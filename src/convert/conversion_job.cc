@@ -175,6 +175,7 @@ void ConversionJob::PushButton2_Click() {
       for (int row = 1; row <= n; ++row) claims_.AddInput(RowText(*f.ListView1, row));
     });
     last_row_ = n;
+    ClearRowOutcomes(*f.ListView1);
     BeginSummary(n);
     for (int i = 1; i <= n && !proc.ended(); ++i) {
       Input in;
@@ -184,12 +185,15 @@ void ConversionJob::PushButton2_Click() {
         summary_.Stopped(GetFileNamePart(in.input), in.converted, in.PageCount());
       } else if (in.skipped) {
         summary_.Skipped();
+        SetRowOutcome(*f.ListView1, i, RowOutcome::kSkipped,
+                      QStringLiteral("skipped: its JPEGs exist"));
         if (input_finished) input_finished({in.input, 0, in.PageCount(), true, false, {}, {}, {}});
       } else {
         const bool failed = in.Failed();
         summary_.Finished(in.converted, in.PageCount(), failed, !in.warned_pages.empty());
         // Read once: it may open the input to say what it is.
         const QString reason = failed ? PlainReason(in) : QString();
+        MarkRow(i, in, reason);
         if (failed) {
           failures_.append({GetFileNamePart(in.input), reason});
           failed_paths_.append(in.input);
@@ -605,6 +609,26 @@ void ConversionJob::Deliver(TrappedProcedure& proc, int line, Input& in, const Q
     in.Note(why);
   }
   Step(proc, line + 2, [&] { DeleteFileQuietly(jpeg); });
+}
+
+void ConversionJob::MarkRow(int row, const Input& in, const QString& reason) {
+  if (in.Failed()) {
+    SetRowOutcome(
+        *form_.ListView1, row, RowOutcome::kFailed,
+        reason.isEmpty() ? QStringLiteral("failed") : QStringLiteral("failed: ") + reason);
+    return;
+  }
+  if (in.warned_pages.empty()) {
+    SetRowOutcome(*form_.ListView1, row, RowOutcome::kConverted, QStringLiteral("converted"));
+    return;
+  }
+  QStringList warnings;
+  for (const auto& [page, warning] : in.warned_pages) {
+    warnings.append(in.PageCount() > 1 ? QStringLiteral("page %1: %2").arg(page).arg(warning)
+                                       : warning);
+  }
+  SetRowOutcome(*form_.ListView1, row, RowOutcome::kWarned,
+                QStringLiteral("converted with a warning: ") + warnings.join(QStringLiteral("; ")));
 }
 
 void ConversionJob::Unload() {

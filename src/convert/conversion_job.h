@@ -95,6 +95,8 @@ class ConversionJob : public QObject {
   // noting a warning in what the converter `said`, and deletes what is left of it (line + 2).
   void Deliver(TrappedProcedure& proc, int line, Input& in, const QString& jpeg, int page,
                int page_count, const QString& said);
+  // Shows on row `row` what became of its input, `reason` being why it failed.
+  void MarkRow(int row, const Input& in, const QString& reason);
   void Unload();
   // The run's start and end as the window shows them (job_stop.cc): the summary begun, the
   // button reading Stop while the job converts; the box of a stopped run.

@@ -62,6 +62,33 @@ INSTANTIATE_TEST_SUITE_P(Table, ResultBoxTest,
                                            ResultCase{"OkOnly", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// After a run each row shows what became of its input, a mark and the words in its tooltip,
+// until the list changes.
+TEST_F(ConversionJobE2ETest, EachRowShowsItsOutcomeUntilTheListChanges) {
+  const QString good = Input(QStringLiteral("a.tif"), {{FixturePage::kRgb, 20, 10}});
+  const QString fake = inputs + QStringLiteral("/photo.tif");
+  WriteJpeg(fake, 8, 8);
+  AppendRow(*form->ListView1, fake);
+  Run();
+  QTreeWidgetItem* converted = form->ListView1->topLevelItem(0);
+  QTreeWidgetItem* failed = form->ListView1->topLevelItem(1);
+  EXPECT_EQ(converted->data(0, Qt::ToolTipRole).toString(), good + QStringLiteral("\nconverted"));
+  EXPECT_EQ(failed->data(0, Qt::ToolTipRole).toString(),
+            fake + QStringLiteral("\nfailed: not a TIFF file: it is a JPEG image"));
+  EXPECT_FALSE(converted->icon(0).isNull());
+  EXPECT_FALSE(failed->icon(0).isNull());
+  EXPECT_NE(converted->icon(0).cacheKey(), failed->icon(0).cacheKey());
+  // The rows themselves stay as they were.
+  EXPECT_EQ(Rows(), QStringList({good, fake}));
+
+  AppendRow(*form->ListView1, good);
+  for (int row = 0; row < 3; ++row) {
+    QTreeWidgetItem* item = form->ListView1->topLevelItem(row);
+    EXPECT_TRUE(item->icon(0).isNull()) << row;
+    EXPECT_EQ(item->data(0, Qt::ToolTipRole).toString(), item->text(0)) << row;
+  }
+}
+
 TEST_F(ConversionJobE2ETest, FilesThatAreNoTiffSayWhatTheyAreAndSharedNamesShowTheirFolder) {
   Input(QStringLiteral("good.tif"), {{FixturePage::kRgb, 16, 8}});
   const auto add = [this](const QString& name, const QByteArray& bytes) {
