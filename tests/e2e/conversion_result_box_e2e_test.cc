@@ -62,6 +62,21 @@ INSTANTIATE_TEST_SUITE_P(Table, ResultBoxTest,
                                            ResultCase{"OkOnly", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// With no file manager to answer, Open Folder says so in a box that names the folder.
+TEST_F(ConversionJobE2ETest, OpenFolderWithoutAFileManagerSaysSoAndNamesTheFolder) {
+  Input(QStringLiteral("a.tif"), {{FixturePage::kRgb, 20, 10}});
+  shell.answers = false;
+  prompts.open_folder.push_back(true);
+  Run();
+  EXPECT_EQ(shell.opened, QList<QUrl>{QUrl::fromLocalFile(out)});
+  const std::vector<PromptRecord> boxes = prompts.Of(PromptRecord::kMessage);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_TRUE(boxes[0].result_box);
+  EXPECT_EQ(boxes[1].text,
+            QStringLiteral("No file manager could be started to open the folder:\n") + out);
+  ExpectJpeg(out + QStringLiteral("/a.jpg"), 20, 10);
+}
+
 // After a run each row shows what became of its input, a mark and the words in its tooltip,
 // until the list changes.
 TEST_F(ConversionJobE2ETest, EachRowShowsItsOutcomeUntilTheListChanges) {
