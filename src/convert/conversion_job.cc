@@ -129,6 +129,8 @@ void ConversionJob::MakeJobFolder(TrappedProcedure& proc, int line) {
     RemoveStaleJobFolders(temp);
     folder_ = std::make_unique<JobFolder>(temp);
   });
+  // The user's TEMP could not serve: said once, with where the work goes instead.
+  if (folder_ != nullptr && !TempFolderNote().isEmpty()) Message(TempFolderNote());
   if (folder_ != nullptr) {
     ExtractTools(folder_->path(), load_tool, StepsOf(proc, nullptr));
     MakeRuns();

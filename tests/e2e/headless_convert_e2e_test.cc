@@ -1,6 +1,7 @@
 // `halcyra --convert` as a user's script runs it: a process of its own, no display, the real
 // tools, real files; its exit status, its lines and the JPEGs on disk.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -413,6 +414,59 @@ TEST_F(HeadlessConvertTest, ReplaceModeRerunsGiveTheSameFilesAndKeepTheUsersOwn)
   EXPECT_EQ(
       FilesBelow(tree.File(QStringLiteral("out"))),
       (QSet<QString>{"scan.jpg", "scan (2).jpg", "scan (3).jpg", "scan (4).jpg", "scan_p2.jpg"}));
+}
+
+// A TEMP whose path is not valid UTF-8 cannot have the helpers started in it: the run works in
+// the user's own runtime folder instead, says so, and converts.
+TEST_F(HeadlessConvertTest, TempNotNamedInUtf8IsReplacedAndNamed) {
+  Tiff(QStringLiteral("a.tif"));
+  const QByteArray temp = QFile::encodeName(home.path()) + "/temp-\xe9";
+  ASSERT_EQ(::mkdir(temp.constData(), 0700), 0);
+  const QString runtime = home.File(QStringLiteral("runtime"));
+  ASSERT_TRUE(QDir().mkpath(runtime));
+  ASSERT_TRUE(QFile::setPermissions(
+      runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+  // The environment is handed on as bytes: a QProcessEnvironment would re-encode the Latin-1
+  // byte. It is this test process's own for the start only.
+  const std::vector<std::pair<const char*, QByteArray>> variables = {
+      {"TEMP", temp},
+      {"HOME", QFile::encodeName(home.path())},
+      {"XDG_CONFIG_HOME", QFile::encodeName(home.File(QStringLiteral("config")))},
+      {"XDG_RUNTIME_DIR", QFile::encodeName(runtime)},
+      {"DISPLAY", {}}};
+  std::vector<std::pair<const char*, QByteArray>> saved;
+  for (const auto& [name, value] : variables) {
+    saved.emplace_back(name, qgetenv(name));
+    if (value.isEmpty()) {
+      qunsetenv(name);
+    } else {
+      qputenv(name, value);
+    }
+  }
+  QProcess process;
+  process.setWorkingDirectory(tree.path());
+  process.start(QStringLiteral(HALCYRA_PROGRAM),
+                {QStringLiteral("--convert"), QStringLiteral("--output"), QStringLiteral("out"),
+                 QStringLiteral("a.tif")});
+  const bool started = process.waitForStarted(60000);
+  for (const auto& [name, value] : saved) {
+    if (value.isNull()) {
+      qunsetenv(name);
+    } else {
+      qputenv(name, value);
+    }
+  }
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(process.waitForFinished(60000));
+  const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+  EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
+  EXPECT_TRUE(err.startsWith(QStringLiteral("halcyra: The temporary folder ")) &&
+              err.endsWith(QStringLiteral(" is not named in UTF-8, so the helper programs cannot "
+                                          "be started there: %1/halcyra is used instead.\n")
+                               .arg(runtime)))
+      << err.toStdString();
+  EXPECT_EQ(DecodeJpeg(tree.File(QStringLiteral("out/a.jpg"))).size(), QSize(40, 30));
+  ::rmdir(temp.constData());
 }
 
 // The run never writes the window's settings, yet takes the window's quality and its cap on
