@@ -39,7 +39,10 @@ class ConsolePrompts : public Prompts {
   explicit ConsolePrompts(TerminalLine& progress) : progress_(progress) {}
   Answer MessageBox(const QString& text, int, const QString&) override {
     progress_.Clear();
-    Print(stderr, QStringLiteral("halcyra: %1\n").arg(QString(text).replace('\r', ' ')));
+    // One box, one line: its own line ends become spaces, and a name in it cannot break it.
+    QString line = text;
+    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    Print(stderr, QStringLiteral("halcyra: %1\n").arg(EscapeControls(line)));
     return Answer::kOk;
   }
   QString InputBox(const QString&, const QString&, const QString&) override { return {}; }
