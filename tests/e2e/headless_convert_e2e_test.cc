@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <QThread>
 
 #include "e2e/conversion_fixtures.h"
@@ -467,6 +468,58 @@ TEST_F(HeadlessConvertTest, TempNotNamedInUtf8IsReplacedAndNamed) {
       << err.toStdString();
   EXPECT_EQ(DecodeJpeg(tree.File(QStringLiteral("out/a.jpg"))).size(), QSize(40, 30));
   ::rmdir(temp.constData());
+}
+
+// A folder below that cannot be listed is named with why, the rest converts, and the run fails.
+// As root the program runs as an unprivileged user, so that the permission bits stop it.
+TEST_F(HeadlessConvertTest, FolderThatCannotBeListedIsNamed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+  if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+    GTEST_SKIP() << "setpriv is not installed (util-linux)";
+  Tiff(QStringLiteral("in/ok.tif"));
+  Tiff(QStringLiteral("in/locked/hidden.tif"));
+  const auto open_to_all = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                           QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                           QFileDevice::ReadOther | QFileDevice::ExeOther;
+  const QString program = tree.File(QStringLiteral("halcyra"));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(HALCYRA_PROGRAM), program));
+  for (const QString& path : {tree.path(), tree.File(QStringLiteral("in")),
+                              tree.File(QStringLiteral("in/ok.tif")), program}) {
+    ASSERT_TRUE(QFile::setPermissions(path, open_to_all));
+  }
+  ASSERT_TRUE(QFile::setPermissions(
+      tree.File(QStringLiteral("in/locked")),
+      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+  const QString writable = tree.File(QStringLiteral("shared"));
+  ASSERT_TRUE(QDir().mkpath(writable + QStringLiteral("/out")));
+  for (const QString& path : {writable, writable + QStringLiteral("/out")}) {
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0777), 0);
+  }
+  QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("DISPLAY"));
+  env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+  env.remove(QStringLiteral("TEMP"));
+  env.insert(QStringLiteral("HOME"), writable);
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), writable + QStringLiteral("/config"));
+  env.insert(QStringLiteral("TMPDIR"), writable);
+  process.setProcessEnvironment(env);
+  process.setWorkingDirectory(tree.path());
+  process.start(
+      QStringLiteral("setpriv"),
+      {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+       QStringLiteral("--clear-groups"), program, QStringLiteral("--convert"),
+       QStringLiteral("--output"), writable + QStringLiteral("/out"), QStringLiteral("in")});
+  ASSERT_TRUE(process.waitForFinished(60000));
+  const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+  const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+  EXPECT_EQ(process.exitCode(), 1) << out.toStdString() << err.toStdString();
+  EXPECT_EQ(err, QStringLiteral("in/locked: passed over: the folder cannot be listed: "
+                                "Permission denied\n"))
+      << err.toStdString();
+  EXPECT_TRUE(out.startsWith(QStringLiteral("in/ok.tif: 1 page\nFinished with failures. ")))
+      << out.toStdString();
+  EXPECT_EQ(FilesBelow(writable + QStringLiteral("/out")), QSet<QString>{"ok.jpg"});
 }
 
 // The run never writes the window's settings, yet takes the window's quality and its cap on
