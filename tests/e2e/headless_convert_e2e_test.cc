@@ -1,7 +1,14 @@
 // `halcyra --convert` as a user's script runs it: a process of its own, no display, the real
 // tools, real files; its exit status, its lines and the JPEGs on disk.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <tiffio.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -11,12 +18,38 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QThread>
+#include <cerrno>
+#include <cstddef>
 
 #include "e2e/conversion_fixtures.h"
 #include "support/temp_dir.h"
 
 namespace halcyra::test {
 namespace {
+
+// In the program and all it starts: memfd_create fails, and so does the creation of a file with
+// mode 0700 (only the converter's copy of its metadata module is made so), as under a sandbox
+// that leaves the converter no way to load that module.
+bool DenyMetadataModule() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_memfd_create, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 5),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args) + 3 * 8),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0700, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args) + 2 * 8),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_CREAT, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         syscall(__NR_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+}
 
 struct Outcome {
   int status = -1;
@@ -520,6 +553,47 @@ TEST_F(HeadlessConvertTest, FolderThatCannotBeListedIsNamed) {
   EXPECT_TRUE(out.startsWith(QStringLiteral("in/ok.tif: 1 page\nFinished with failures. ")))
       << out.toStdString();
   EXPECT_EQ(FilesBelow(writable + QStringLiteral("/out")), QSet<QString>{"ok.jpg"});
+}
+
+// A page delivered without its metadata is named on its input's line, the last line does not
+// say "Done.", and the exit status is 1.
+TEST_F(HeadlessConvertTest, PageDeliveredWithAWarningIsNamedAndFailsTheExitStatus) {
+  const QString input = Tiff(QStringLiteral("in/m.tif"));
+  {
+    TIFF* tif = TIFFOpen(QFile::encodeName(input).constData(), "r+");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEDESCRIPTION, "scanned at the office");
+    TIFFRewriteDirectory(tif);
+    TIFFClose(tif);
+  }
+  QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("DISPLAY"));
+  env.insert(QStringLiteral("HOME"), home.path());
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.File(QStringLiteral("config")));
+  process.setProcessEnvironment(env);
+  process.setWorkingDirectory(tree.path());
+  process.setChildProcessModifier([] {
+    if (!DenyMetadataModule()) ::_exit(126);
+  });
+  process.start(QStringLiteral(HALCYRA_PROGRAM),
+                {QStringLiteral("--convert"), QStringLiteral("--output"), QStringLiteral("out"),
+                 QStringLiteral("in")});
+  ASSERT_TRUE(process.waitForFinished(60000));
+  const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+  const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+  const std::string said = (out + QStringLiteral("--\n") + err).toStdString();
+  EXPECT_EQ(process.exitCode(), 1) << said;
+  const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2) << said;
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral(
+      "in/m.tif: 1 page; warning: the page's EXIF, XMP and IPTC were not kept: memfd_create: ")))
+      << said;
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Finished with warnings. 1 JPEG file was ")))
+      << said;
+  EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" 1 converted, 1 with a warning."))) << said;
+  EXPECT_EQ(err, QString()) << said;
+  EXPECT_EQ(DecodeJpeg(tree.File(QStringLiteral("out/m.jpg"))).size(), QSize(40, 30));
 }
 
 // The run never writes the window's settings, yet takes the window's quality and its cap on
