@@ -28,9 +28,11 @@ configure_file(${PROJECT_SOURCE_DIR}/resources/linux/halcyra.1 ${PROJECT_BINARY_
 file(ARCHIVE_CREATE OUTPUT ${PROJECT_BINARY_DIR}/man/halcyra.1.gz
      PATHS ${PROJECT_BINARY_DIR}/man/halcyra.1 FORMAT raw COMPRESSION GZip)
 install(FILES ${PROJECT_BINARY_DIR}/man/halcyra.1.gz DESTINATION share/man/man1)
-# The licence of the CMYK press profile built into the page converter.
+# The licence of the CMYK press profile built into the page converter, and the copyright file
+# every Debian package carries.
 install(FILES ${PROJECT_SOURCE_DIR}/tools/page_converter/NOTICE.md DESTINATION share/doc/halcyra
         RENAME NOTICE-nconvert.md)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/linux/copyright DESTINATION share/doc/halcyra)
 foreach(size 32 48 128 256)
   install(FILES ${PROJECT_SOURCE_DIR}/resources/linux/icons/${size}.png
           DESTINATION share/icons/hicolor/${size}x${size}/apps
@@ -59,4 +61,6 @@ if(NOT HALCYRA_STATIC_CODECS)
   set(tool_depends "libtiff6, libjpeg62-turbo, ${tool_depends}")
 endif()
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${tool_depends}, fonts-liberation")
+# Open Folder hands the folder to xdg-open; without it the program says so in a box.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 include(CPack)

@@ -4,6 +4,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSignalBlocker>
+#include <QStyle>
 #include <cmath>
 
 #include "app/list_header.h"
@@ -65,6 +67,12 @@ ListView::ListView(QWidget* parent) : QTreeWidget(parent) {
   setHeader(new ListHeader(this));
   // Long paths keep their file name in sight; the row's tooltip gives the whole path.
   setTextElideMode(Qt::ElideMiddle);
+  // A run's marks belong to the list it ran over: any change to the rows takes them away.
+  const auto clear = [this] { ClearRowOutcomes(*this); };
+  connect(model(), &QAbstractItemModel::rowsInserted, this, clear);
+  connect(model(), &QAbstractItemModel::rowsRemoved, this, clear);
+  connect(model(), &QAbstractItemModel::rowsMoved, this, clear);
+  connect(model(), &QAbstractItemModel::modelReset, this, clear);
 }
 
 void ListView::mousePressEvent(QMouseEvent* event) {
@@ -97,6 +105,9 @@ void ListView::dragEnterEvent(QDragEnterEvent* event) { emit dragOver(event); }
 
 void ListView::dragMoveEvent(QDragMoveEvent* event) { emit dragOver(event); }
 
+// The rows go with the model after this part of the list is gone: no mark to clear then.
+ListView::~ListView() { model()->disconnect(this); }
+
 void ListView::dropEvent(QDropEvent* event) { emit dropped(event); }
 
 int RowCount(const ListView& list) { return list.topLevelItemCount(); }
@@ -114,6 +125,40 @@ const QTreeWidgetItem& Row(const ListView& list, int position) {
 }  // namespace
 
 QString RowText(const ListView& list, int position) { return Row(list, position).text(0); }
+
+void SetRowOutcome(ListView& list, int position, RowOutcome outcome, const QString& words) {
+  QTreeWidgetItem* item = list.topLevelItem(position - 1);
+  if (item == nullptr) return;  // the row went while the run let the window work
+  QStyle::StandardPixmap mark = QStyle::SP_DialogApplyButton;
+  switch (outcome) {
+    case RowOutcome::kConverted:
+      break;
+    case RowOutcome::kWarned:
+      mark = QStyle::SP_MessageBoxWarning;
+      break;
+    case RowOutcome::kSkipped:
+      mark = QStyle::SP_MediaSkipForward;
+      break;
+    case RowOutcome::kFailed:
+      mark = QStyle::SP_MessageBoxCritical;
+      break;
+  }
+  const QSignalBlocker quiet(list.model());
+  item->setIcon(0, list.style()->standardIcon(mark));
+  item->setData(0, kOutcomeRole, words);
+  list.viewport()->update();
+}
+
+void ClearRowOutcomes(ListView& list) {
+  const QSignalBlocker quiet(list.model());
+  for (int i = 0; i < list.topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = list.topLevelItem(i);
+    if (item->data(0, kOutcomeRole).isNull()) continue;
+    item->setIcon(0, QIcon());
+    item->setData(0, kOutcomeRole, QVariant());
+  }
+  list.viewport()->update();
+}
 
 QString RowSubFolder(const ListView& list, int position) {
   return Row(list, position).data(0, kSubFolderRole).toString();

@@ -53,6 +53,7 @@ class ListView : public QTreeWidget {
   Q_OBJECT
  public:
   explicit ListView(QWidget* parent);
+  ~ListView() override;
 
  signals:
   void mouseDown();
@@ -85,5 +86,14 @@ QString RowText(const ListView& list, int position);
 QString RowSubFolder(const ListView& list, int position);
 // The item data role that holds it.
 inline constexpr int kSubFolderRole = Qt::UserRole;
+
+// What became of a row's input in the last run, shown as a small mark with the reason in its
+// tooltip until the list changes or a new run starts.
+enum class RowOutcome { kConverted, kWarned, kSkipped, kFailed };
+// The item data role that holds the outcome's words ("failed: not a TIFF file").
+inline constexpr int kOutcomeRole = Qt::UserRole + 1;
+void SetRowOutcome(ListView& list, int position, RowOutcome outcome, const QString& words);
+// Takes every row's mark away.
+void ClearRowOutcomes(ListView& list);
 
 }  // namespace halcyra

@@ -16,6 +16,7 @@
 #include "app/main_window.h"
 #include "convert/input_area.h"
 #include "convert/job_input.h"
+#include "convert/output_mark.h"
 #include "convert/plain_page.h"
 #include "convert/plain_reasons.h"
 #include "convert/tool_runs.h"
@@ -129,6 +130,8 @@ void ConversionJob::MakeJobFolder(TrappedProcedure& proc, int line) {
     RemoveStaleJobFolders(temp);
     folder_ = std::make_unique<JobFolder>(temp);
   });
+  // The user's TEMP could not serve: said once, with where the work goes instead.
+  if (folder_ != nullptr && !TempFolderNote().isEmpty()) Message(TempFolderNote());
   if (folder_ != nullptr) {
     ExtractTools(folder_->path(), load_tool, StepsOf(proc, nullptr));
     MakeRuns();
@@ -175,6 +178,7 @@ void ConversionJob::PushButton2_Click() {
       for (int row = 1; row <= n; ++row) claims_.AddInput(RowText(*f.ListView1, row));
     });
     last_row_ = n;
+    ClearRowOutcomes(*f.ListView1);
     BeginSummary(n);
     for (int i = 1; i <= n && !proc.ended(); ++i) {
       Input in;
@@ -184,6 +188,8 @@ void ConversionJob::PushButton2_Click() {
         summary_.Stopped(GetFileNamePart(in.input), in.converted, in.PageCount());
       } else if (in.skipped) {
         summary_.Skipped();
+        SetRowOutcome(*f.ListView1, i, RowOutcome::kSkipped,
+                      QStringLiteral("skipped: its JPEGs exist"));
         if (input_finished) {
           input_finished({in.input, 0, in.PageCount(), true, false, {}, {}, {}, {}, &in});
         }
@@ -192,6 +198,7 @@ void ConversionJob::PushButton2_Click() {
         summary_.Finished(in.converted, in.PageCount(), failed, !in.warned_pages.empty());
         // Read once: it may open the input to say what it is.
         const QString reason = failed ? PlainReason(in) : QString();
+        MarkRow(i, in, reason);
         if (failed) {
           failures_.append({GetFileNamePart(in.input), reason});
           failed_paths_.append(in.input);
@@ -578,14 +585,25 @@ void ConversionJob::Deliver(TrappedProcedure& proc, int line, Input& in, const Q
       account.bytes = FileBytes(jpeg);
       const QString wanted = PageOutputPath(output_base_, page, page_count);
       const bool keep_existing = options_.existing == ExistingJpeg::kKeepBoth;
+      // A JPEG under another name carries the mark of its input and page; in replace mode a
+      // rerun replaces the one with this page's mark, so that the folder does not grow.
+      const QByteArray mark = OutputMark(in.input, page);
+      bool marked = false;
       target = claims_.Claim(
           wanted,
           [&](const QString& name, bool replace) {
+            if (name != wanted && !marked) {
+              AddOutputMark(jpeg, mark);
+              marked = true;
+            }
             if (!replace) return MoveIfFree(jpeg, name);
             MoveReplacing(jpeg, name);
             return true;
           },
-          keep_existing);
+          keep_existing,
+          [&](const QString& name) {
+            return options_.existing == ExistingJpeg::kReplace && CarriesOutputMark(name, mark);
+          });
       account.output = target;
       if (target != wanted) {
         renamed_.append({GetFileNamePart(in.input), GetFileNamePart(target)});
@@ -634,6 +652,26 @@ void ConversionJob::Deliver(TrappedProcedure& proc, int line, Input& in, const Q
 void ConversionJob::TakeTime(Input& in, int page, const QElapsedTimer& clock) {
   const auto it = in.page_accounts.find(page);
   if (it != in.page_accounts.end()) it->second.milliseconds = clock.elapsed();
+}
+
+void ConversionJob::MarkRow(int row, const Input& in, const QString& reason) {
+  if (in.Failed()) {
+    SetRowOutcome(
+        *form_.ListView1, row, RowOutcome::kFailed,
+        reason.isEmpty() ? QStringLiteral("failed") : QStringLiteral("failed: ") + reason);
+    return;
+  }
+  if (in.warned_pages.empty()) {
+    SetRowOutcome(*form_.ListView1, row, RowOutcome::kConverted, QStringLiteral("converted"));
+    return;
+  }
+  QStringList warnings;
+  for (const auto& [page, warning] : in.warned_pages) {
+    warnings.append(in.PageCount() > 1 ? QStringLiteral("page %1: %2").arg(page).arg(warning)
+                                       : warning);
+  }
+  SetRowOutcome(*form_.ListView1, row, RowOutcome::kWarned,
+                QStringLiteral("converted with a warning: ") + warnings.join(QStringLiteral("; ")));
 }
 
 void ConversionJob::Unload() {

@@ -105,6 +105,8 @@ class ConversionJob : public QObject {
                int page_count, const QString& said);
   // Gives the page's account the time its turn took.
   static void TakeTime(Input& in, int page, const QElapsedTimer& clock);
+  // Shows on row `row` what became of its input, `reason` being why it failed.
+  void MarkRow(int row, const Input& in, const QString& reason);
   void Unload();
   // The run's start and end as the window shows them (job_stop.cc): the summary begun, the
   // button reading Stop while the job converts; the box of a stopped run.

@@ -1,6 +1,7 @@
 #include "convert/job_progress.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "app/controls.h"
 #include "app/main_window.h"
@@ -14,6 +15,22 @@ std::optional<std::chrono::milliseconds> TimeLeft(std::chrono::milliseconds elap
   if (pages_done < kPagesBeforeEstimate || fraction <= 0.0 || fraction >= 1.0) return std::nullopt;
   return std::chrono::milliseconds(
       static_cast<long long>(std::llround(elapsed.count() * (1.0 - fraction) / fraction)));
+}
+
+bool SteadyEstimate::Steady(std::chrono::milliseconds elapsed,
+                            std::chrono::milliseconds projected_total) {
+  if (steady_) return true;
+  if (!sample_) {
+    sample_ = {elapsed, projected_total};
+    return false;
+  }
+  if (elapsed - sample_->first < kSpan) return false;
+  const auto [at, before] = *sample_;
+  const long long change = std::llabs(projected_total.count() - before.count());
+  steady_ = change * 5 <= projected_total.count();
+  // Not steady yet: the next look compares with this one.
+  sample_ = {elapsed, projected_total};
+  return steady_;
 }
 
 QString ProgressText(const ProgressPoint& point, std::optional<std::chrono::milliseconds> left) {

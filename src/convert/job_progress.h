@@ -4,6 +4,7 @@
 #include <QString>
 #include <chrono>
 #include <optional>
+#include <utility>
 
 namespace halcyra {
 
@@ -28,22 +29,39 @@ std::optional<std::chrono::milliseconds> TimeLeft(std::chrono::milliseconds elap
 QString ProgressText(const ProgressPoint& point,
                      std::optional<std::chrono::milliseconds> left = std::nullopt);
 
+// Whether the time left may be shown: a guess from the first pages (the helpers' start, one
+// large page) can be off many times over. It is shown once the run's projected whole length
+// has held within a fifth of itself over a second or more; from then on it stays.
+class SteadyEstimate {
+ public:
+  static constexpr std::chrono::milliseconds kSpan{1000};
+  // A guess of the whole run's length at `elapsed`; true when the time left may be shown.
+  bool Steady(std::chrono::milliseconds elapsed, std::chrono::milliseconds projected_total);
+
+ private:
+  std::optional<std::pair<std::chrono::milliseconds, std::chrono::milliseconds>> sample_;
+  bool steady_ = false;
+};
+
 // The run's clock and its count of pages begun, for the estimate.
 class JobProgress {
  public:
   void Begin() {
     pages_done_ = 0;
+    steadiness_ = SteadyEstimate();
     timer_.start();
   }
   // The bar's text as page `point.page` begins, `fraction` of the run being done.
   QString Next(const ProgressPoint& point, double fraction) {
-    const auto left =
-        TimeLeft(std::chrono::milliseconds(timer_.elapsed()), fraction, pages_done_++);
+    const std::chrono::milliseconds elapsed(timer_.elapsed());
+    auto left = TimeLeft(elapsed, fraction, pages_done_++);
+    if (left && !steadiness_.Steady(elapsed, elapsed + *left)) left.reset();
     return ProgressText(point, left);
   }
 
  private:
   int pages_done_ = 0;
+  SteadyEstimate steadiness_;
   QElapsedTimer timer_;
 };
 

@@ -4,6 +4,7 @@
 
 #include "app/controls.h"
 #include "app/main_window.h"
+#include "app/open_folder.h"
 #include "convert/conversion_job.h"
 #include "sys/path_helpers.h"
 
@@ -61,7 +62,7 @@ void ConversionJob::ShowResult(const QString& text) {
   Form1& f = form_;
   if (f.prompts().ResultBox(text, summary_.Summary(), f.ApplicationTitle()) &&
       !summary_.folder().isEmpty()) {
-    f.shell().OpenInDesktop(QUrl::fromLocalFile(summary_.folder()));
+    OpenFolderInDesktop(f, summary_.folder());
   }
 }
 

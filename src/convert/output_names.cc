@@ -81,7 +81,8 @@ void OutputClaims::Hold(const QString& path) {
   folded_names_[FolderKey(path)].insert(GetFileNamePart(path).toCaseFolded());
 }
 
-QString OutputClaims::Claim(const QString& wanted, const Put& put, bool keep_existing) {
+QString OutputClaims::Claim(const QString& wanted, const Put& put, bool keep_existing,
+                            const std::function<bool(const QString& name)>& may_replace) {
   QString name = wanted;
   const bool held = HeldByRun(name);
   if (held || (keep_existing && !put(name, false))) {
@@ -91,6 +92,10 @@ QString OutputClaims::Claim(const QString& wanted, const Put& put, bool keep_exi
       if (n > kMaxRenames) throw RuntimeError::FromErrno(EEXIST);
       name = QStringLiteral("%1 (%2).jpg").arg(stem).arg(n);
       if (put(name, false)) break;
+      if (may_replace && !HeldByRun(name) && may_replace(name)) {
+        put(name, true);
+        break;
+      }
     }
   } else if (!keep_existing) {
     put(name, true);

@@ -42,9 +42,11 @@ class OutputClaims {
   // Puts an output at `wanted` when no file of the run is there, replacing a file an earlier
   // run left there. Otherwise at the first of "stem (2).jpg", "stem (3).jpg", ... in the same
   // folder that is free on disk, so that a user's own "stem (2).jpg" is passed over, never
-  // replaced. With `keep_existing`, a file an earlier run left at `wanted` is passed over as
-  // well. Returns the name used, held from then on.
-  QString Claim(const QString& wanted, const Put& put, bool keep_existing = false);
+  // replaced; a taken name that `may_replace` allows (and that holds no file of this run) is
+  // replaced instead. With `keep_existing`, a file an earlier run left at `wanted` is passed
+  // over as well. Returns the name used, held from then on.
+  QString Claim(const QString& wanted, const Put& put, bool keep_existing = false,
+                const std::function<bool(const QString& name)>& may_replace = {});
   // Whether a file of the run (an input, or an output it put there) is at `path`.
   bool Held(const QString& path) const { return HeldByRun(path); }
 

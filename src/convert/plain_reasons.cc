@@ -1,8 +1,8 @@
 #include "convert/plain_reasons.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <optional>
 
+#include "sys/input_file.h"
 #include "sys/path_helpers.h"
 #include "sys/tiff_signature.h"
 
@@ -27,11 +27,10 @@ const Signature kSignatures[] = {
 }  // namespace
 
 QString NotTiffReason(const QString& path) {
-  // Only a regular file is opened: a pipe would block whoever opens it.
-  if (!QFileInfo(path).isFile()) return QString();
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return QString();
-  const QByteArray head = file.read(16);
+  // The one look at an input (through its native bytes, never blocking on a pipe).
+  const std::optional<QByteArray> read = ReadRegularHead(path, 16);
+  if (!read) return QString();
+  const QByteArray& head = *read;
   if (StartsAsTiff(head)) return QString();
   const QString prefix = QStringLiteral("not a TIFF file");
   if (head.isEmpty()) return prefix + QStringLiteral(": it is empty");

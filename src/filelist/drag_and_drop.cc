@@ -50,6 +50,7 @@ void ListView1_OLEDragDrop(Form1& form, QDropEvent* event) {
 void AddDroppedPaths(Form1& form, const QStringList& paths) {
   Form1::LongAction long_action(form);
   qsizetype left_out = 0;
+  QList<PassedOver> passed_over;
   for (const QString& path : paths) {
     if (!IsFolder(path).value_or(false)) {
       if (!RefusedAsInput(path)) AppendRow(*form.ListView1, path);
@@ -57,16 +58,20 @@ void AddDroppedPaths(Form1& form, const QStringList& paths) {
     }
     EventPacer pacer;
     // Rows appear folder by folder, so a long scan shows its progress and can be left.
-    left_out +=
-        ForEachTiffBelow(form.prompts(), path, &pacer,
-                         [&](const QString&, const QString& sub_folder, const QStringList& tiffs) {
-                           AppendRowsPaced(*form.ListView1, tiffs, pacer,
-                                           QStringList(tiffs.size(), sub_folder));
-                         })
-            .left_out;
+    const TiffScanCount scan = ForEachTiffBelow(
+        form.prompts(), path, &pacer,
+        [&](const QString&, const QString& sub_folder, const QStringList& tiffs) {
+          AppendRowsPaced(*form.ListView1, tiffs, pacer, QStringList(tiffs.size(), sub_folder));
+        });
+    left_out += scan.left_out;
+    passed_over += scan.passed_over;
     if (EndRequested()) return;
   }
   if (left_out > 0 && !form.ConversionRunning) form.ProgressBar1->SetText(LeftOutText(left_out));
+  if (!passed_over.isEmpty()) {
+    form.prompts().MessageBox(PassedOverText(passed_over), kOkOnly | kExclamation,
+                              form.ApplicationTitle());
+  }
 }
 
 }  // namespace halcyra

@@ -11,7 +11,11 @@ class PathRow : public QTreeWidgetItem {
  public:
   using QTreeWidgetItem::QTreeWidgetItem;
   QVariant data(int column, int role) const override {
-    return QTreeWidgetItem::data(column, role == Qt::ToolTipRole ? Qt::DisplayRole : role);
+    if (role != Qt::ToolTipRole) return QTreeWidgetItem::data(column, role);
+    // The whole path, and after a run what became of it.
+    const QString path = QTreeWidgetItem::data(column, Qt::DisplayRole).toString();
+    const QString outcome = QTreeWidgetItem::data(column, kOutcomeRole).toString();
+    return outcome.isEmpty() ? path : path + QLatin1Char('\n') + outcome;
   }
 };
 
@@ -39,6 +43,8 @@ void AppendRows(ListView& list, const QStringList& paths, const QStringList& sub
 }
 
 void SwapRows(QTreeWidgetItem& a, QTreeWidgetItem& b) {
+  // A moved row no longer stands where its run left it.
+  if (auto* list = qobject_cast<ListView*>(a.treeWidget())) ClearRowOutcomes(*list);
   const QString text = a.text(0);
   const QVariant sub_folder = a.data(0, kSubFolderRole);
   a.setText(0, b.text(0));

@@ -4,6 +4,7 @@
 
 #include "app/error_report.h"
 #include "app/main_window.h"
+#include "app/open_folder.h"
 #include "filelist/file_list.h"
 #include "sys/do_events.h"
 #include "sys/file_listing.h"
@@ -74,7 +75,7 @@ void AddSampleFiles(Form1& form) {
       QStringLiteral("Would you like this software to open the folder where these sample files "
                      "are stored (so that you can view them before working with them)?"),
       kYesNo, form.ApplicationTitle());
-  if (answer == Answer::kYes) form.shell().OpenInDesktop(QUrl::fromLocalFile(SampleFolder(form)));
+  if (answer == Answer::kYes) OpenFolderInDesktop(form, SampleFolder(form));
 }
 
 void PushButton5_Click(Form1& form) {

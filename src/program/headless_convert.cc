@@ -42,7 +42,10 @@ class ConsolePrompts : public Prompts {
   explicit ConsolePrompts(TerminalLine& progress) : progress_(progress) {}
   Answer MessageBox(const QString& text, int, const QString&) override {
     progress_.Clear();
-    Print(stderr, QStringLiteral("halcyra: %1\n").arg(QString(text).replace('\r', ' ')));
+    // One box, one line: its own line ends become spaces, and a name in it cannot break it.
+    QString line = text;
+    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    Print(stderr, QStringLiteral("halcyra: %1\n").arg(EscapeControls(line)));
     return Answer::kOk;
   }
   QString InputBox(const QString&, const QString&, const QString&) override { return {}; }
@@ -125,6 +128,13 @@ int RunHeadlessConversion(const CommandLine& line) {
       [&](const QString& path, const QString& reason) {
         Print(stderr, QStringLiteral("%1: failed: %2\n").arg(NameOf(path), reason));
         if (report) report->Refused(path, reason);
+        ++failed;
+      },
+      // What a walk could not look into may hold TIFFs: named, and the run fails.
+      [&](const QString& path, const QString& why) {
+        Print(stderr,
+              QStringLiteral("%1: passed over: %2\n").arg(NameOf(path), EscapeControls(why)));
+        if (report) report->Refused(path, QStringLiteral("passed over: ") + why);
         ++failed;
       });
   if (!gathered) return 1;

@@ -21,11 +21,6 @@ const QDir& Current() {
   return current;
 }
 
-QString Absolute(const QString& path) {
-  return QDir::toNativeSeparators(
-      QDir::isAbsolutePath(path) ? path : QDir::cleanPath(Current().absoluteFilePath(path)));
-}
-
 }  // namespace
 
 PathListReader::PathListReader(const QString& file, bool null_separated)
@@ -107,7 +102,8 @@ QString InputName(const QString& path) {
 std::optional<qsizetype> GatherInputs(
     const CommandLine& line, Prompts& prompts,
     const std::function<void(const QString& path, const QString& sub_folder)>& take,
-    const std::function<void(const QString& path, const QString& reason)>& fail) {
+    const std::function<void(const QString& path, const QString& reason)>& fail,
+    const std::function<void(const QString& path, const QString& why)>& pass) {
   const auto ours = [&](const QString& path) {
     return line.shard_count == 1 || ShardOf(InputName(path), line.shard_count) == line.shard;
   };
@@ -123,12 +119,16 @@ std::optional<qsizetype> GatherInputs(
     // One look tells a folder from a file and from nothing: a list of millions pays for one.
     const std::optional<bool> folder = IsFolder(path);
     if (folder.value_or(false)) {
-      left_out += ForEachTiffBelowSorted(
-                      prompts, path,
-                      [&](const QString&, const QString& sub_folder, const QStringList& tiffs) {
-                        for (const QString& tiff : tiffs) take_once(tiff, sub_folder);
-                      })
-                      .left_out;
+      const TiffScanCount scan = ForEachTiffBelowSorted(
+          prompts, path, [&](const QString&, const QString& sub_folder, const QStringList& tiffs) {
+            for (const QString& tiff : tiffs) take_once(tiff, sub_folder);
+          });
+      left_out += scan.left_out;
+      // What the walk could not look into may hold TIFFs; each is named by the worker whose
+      // shard its path falls to, so that the shards' reports add up to one run's.
+      for (const PassedOver& passed : scan.passed_over) {
+        if (ours(passed.path)) pass(passed.path, passed.why);
+      }
     } else if (!ours(path)) {
       // Another worker's: not even looked at.
     } else if (!folder) {
@@ -142,7 +142,7 @@ std::optional<qsizetype> GatherInputs(
   for (const QString& path : line.paths) add(path);
   if (line.files_from.isEmpty()) return left_out;
   PathListReader list(line.files_from, line.null_separated);
-  while (const std::optional<QString> path = list.Next()) add(Absolute(*path));
+  while (const std::optional<QString> path = list.Next()) add(AbsolutePath(*path));
   if (!list.error().isEmpty()) {
     fail(line.files_from, QStringLiteral("cannot read the list: ") + list.error());
     return std::nullopt;

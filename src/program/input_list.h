@@ -53,12 +53,14 @@ QString InputName(const QString& path);
 // Gathers the inputs of `line`: its paths, then those of its list, each a file or a folder
 // walked in ForEachTiffBelowSorted's order; a folder's TIFFs carry where they lie below it. Of
 // those, the inputs of the line's shard: `take` gets each file once (a file listed twice is
-// taken once), `fail` each path that leads nowhere or is no regular file, with why. Returns
+// taken once), `fail` each path that leads nowhere or is no regular file, with why, `pass` each
+// file or folder below a folder that the walk could not look into, with why. Returns
 // the count of files left out of the folders as not TIFFs, or none when the list cannot be
 // read (`fail` was told why, with the list's own path).
 std::optional<qsizetype> GatherInputs(
     const CommandLine& line, Prompts& prompts,
     const std::function<void(const QString& path, const QString& sub_folder)>& take,
-    const std::function<void(const QString& path, const QString& reason)>& fail);
+    const std::function<void(const QString& path, const QString& reason)>& fail,
+    const std::function<void(const QString& path, const QString& why)>& pass);
 
 }  // namespace halcyra

@@ -16,6 +16,20 @@ inline constexpr char kNotAnInputReason[] = "not a regular file";
 // not reachable) is kept; its job says what is wrong.
 bool RefusedAsInput(const QString& path);
 
+// What a look at a path's first bytes found, as a scan of a folder needs to know it.
+struct InputLook {
+  enum Kind { kTiff, kNotTiff, kNotRegular, kUnreadable } kind = kUnreadable;
+  QString why;  // for kUnreadable: what the system said
+};
+// Opens `path` through its native bytes (a name that is not valid UTF-8 too) without blocking,
+// refuses what is no regular file once opened, and reads its first bytes: the one answer to
+// "may this be an input, and is it a TIFF".
+InputLook LookAtInput(const QString& path);
+
+// The first `size` bytes (fewer when the file is shorter) of the regular file `path`, opened as
+// LookAtInput opens it; none when it is no regular file or cannot be read.
+std::optional<QByteArray> ReadRegularHead(const QString& path, qsizetype size);
+
 // Which file an input is, and in which state: when any of these differ, the file was replaced
 // or changed.
 struct FileVersion {

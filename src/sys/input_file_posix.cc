@@ -8,6 +8,7 @@
 #include "sys/input_mode_posix.h"
 #include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
+#include "sys/tiff_signature.h"
 #include "sys/unique_fd.h"
 
 namespace halcyra {
@@ -56,6 +57,45 @@ bool RefusedAsInput(const QString& path) {
   struct stat st;
   return !path.isEmpty() && ::stat(Native(path).constData(), &st) == 0 &&
          !MayBeInputMode(st.st_mode);
+}
+
+namespace {
+
+// Opens `path` without blocking and reads its first bytes into `head` when it is a regular file.
+InputLook ReadHead(const QString& path, qsizetype size, QByteArray& head) {
+  UniqueFd in(::open(Native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (in.get() < 0) return {InputLook::kUnreadable, RuntimeError::FromErrno(errno).description()};
+  struct stat opened;
+  if (::fstat(in.get(), &opened) != 0) {
+    return {InputLook::kUnreadable, RuntimeError::FromErrno(errno).description()};
+  }
+  if (!MayBeInputMode(opened.st_mode)) return {InputLook::kNotRegular, {}};
+  head.resize(size);
+  qsizetype done = 0;
+  while (done < size) {
+    const ssize_t got = ::read(in.get(), head.data() + done, static_cast<size_t>(size - done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return {InputLook::kUnreadable, RuntimeError::FromErrno(errno).description()};
+    if (got == 0) break;
+    done += got;
+  }
+  head.truncate(done);
+  return {InputLook::kNotTiff, {}};
+}
+
+}  // namespace
+
+InputLook LookAtInput(const QString& path) {
+  QByteArray head;
+  InputLook look = ReadHead(path, 4, head);
+  if (look.kind == InputLook::kNotTiff && StartsAsTiff(head)) look.kind = InputLook::kTiff;
+  return look;
+}
+
+std::optional<QByteArray> ReadRegularHead(const QString& path, qsizetype size) {
+  QByteArray head;
+  if (ReadHead(path, size, head).kind != InputLook::kNotTiff) return std::nullopt;
+  return head;
 }
 
 std::optional<FileVersion> VersionOf(const QString& path) {

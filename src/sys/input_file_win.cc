@@ -3,6 +3,7 @@
 #include "neighbour_file/win_text.h"
 #include "sys/input_file.h"
 #include "sys/runtime_error.h"
+#include "sys/tiff_signature.h"
 #include "sys/win_path.h"
 
 namespace halcyra {
@@ -77,6 +78,46 @@ void CopyInto(HANDLE in, const QString& target) {
 }
 
 }  // namespace
+
+namespace {
+
+// Opens `path` and reads its first bytes into `head` when it is a file on disk.
+InputLook ReadHead(const QString& path, qsizetype size, QByteArray& head) {
+  const Handle in(OpenToRead(path));
+  if (in.get() == INVALID_HANDLE_VALUE) {
+    return {InputLook::kUnreadable,
+            RuntimeError::FromErrno(ErrnoOf(::GetLastError())).description()};
+  }
+  if (::GetFileType(in.get()) != FILE_TYPE_DISK) return {InputLook::kNotRegular, {}};
+  head.resize(size);
+  qsizetype done = 0;
+  while (done < size) {
+    DWORD got = 0;
+    if (!::ReadFile(in.get(), head.data() + done, static_cast<DWORD>(size - done), &got, nullptr)) {
+      return {InputLook::kUnreadable,
+              RuntimeError::FromErrno(ErrnoOf(::GetLastError())).description()};
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  head.truncate(done);
+  return {InputLook::kNotTiff, {}};
+}
+
+}  // namespace
+
+InputLook LookAtInput(const QString& path) {
+  QByteArray head;
+  InputLook look = ReadHead(path, 4, head);
+  if (look.kind == InputLook::kNotTiff && StartsAsTiff(head)) look.kind = InputLook::kTiff;
+  return look;
+}
+
+std::optional<QByteArray> ReadRegularHead(const QString& path, qsizetype size) {
+  QByteArray head;
+  if (ReadHead(path, size, head).kind != InputLook::kNotTiff) return std::nullopt;
+  return head;
+}
 
 bool RefusedAsInput(const QString& path) {
   if (path.isEmpty()) return false;

@@ -15,6 +15,11 @@ namespace halcyra {
 // separator at the end. Raises a RuntimeError when no private folder can be had.
 QString TempFolder();
 
+// What TempFolder last did in place of the folder it was given, for the user ("" when it took
+// that folder): a TEMP whose path is not valid UTF-8 cannot be handed to a starting program, so
+// the helper programs run from RunnableTempFolder instead.
+QString TempFolderNote();
+
 // False when `folder` lies on a file system mounted noexec (always true on Windows).
 bool MayRunPrograms(const QString& folder);
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <cerrno>
@@ -68,6 +69,18 @@ void MakeOwnFolder(const QString& path) {
 
 }  // namespace
 
+namespace {
+
+QString note;
+
+// Whether a program can be started in `folder`: the process starter passes paths in UTF-8's
+// encoding, which loses a byte that is no part of valid UTF-8.
+bool Startable(const QString& folder) { return QFile::encodeName(folder) == Native(folder); }
+
+}  // namespace
+
+QString TempFolderNote() { return note; }
+
 bool IsPrivateFolder(const struct stat& st, uid_t uid) {
   return S_ISDIR(st.st_mode) && st.st_uid == uid && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
@@ -93,13 +106,24 @@ QString RunnableTempFolder() {
     } catch (const RuntimeError&) {
       continue;  // the next place may do
     }
-    if (MayRunPrograms(path)) return path;
+    if (MayRunPrograms(path) && Startable(path)) return path;
   }
   return {};
 }
 
 QString TempFolder() {
+  note.clear();
   QString path = FromEnvironment();
+  if (!path.isEmpty() && !Startable(path)) {
+    const QString own = RunnableTempFolder();
+    if (!own.isEmpty()) {
+      note = QStringLiteral(
+                 "The temporary folder %1 is not named in UTF-8, so the helper "
+                 "programs cannot be started there: %2 is used instead.")
+                 .arg(DisplayPath(path), own);
+      return own;
+    }
+  }
   if (path.isEmpty()) {
     path = Clean(QDir::tempPath() + QStringLiteral("/halcyra-") + QString::number(::getuid()));
     try {

@@ -26,6 +26,9 @@ QString MadeFolder(const QString& path) {
 
 bool MayRunPrograms(const QString& /*folder*/) { return true; }
 
+// Windows paths are UTF-16 throughout: every TEMP can be handed on.
+QString TempFolderNote() { return {}; }
+
 QString RunnableTempFolder() {
   const QString local = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   if (local.isEmpty()) return {};

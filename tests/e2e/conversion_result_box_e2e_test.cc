@@ -62,6 +62,48 @@ INSTANTIATE_TEST_SUITE_P(Table, ResultBoxTest,
                                            ResultCase{"OkOnly", false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// With no file manager to answer, Open Folder says so in a box that names the folder.
+TEST_F(ConversionJobE2ETest, OpenFolderWithoutAFileManagerSaysSoAndNamesTheFolder) {
+  Input(QStringLiteral("a.tif"), {{FixturePage::kRgb, 20, 10}});
+  shell.answers = false;
+  prompts.open_folder.push_back(true);
+  Run();
+  EXPECT_EQ(shell.opened, QList<QUrl>{QUrl::fromLocalFile(out)});
+  const std::vector<PromptRecord> boxes = prompts.Of(PromptRecord::kMessage);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_TRUE(boxes[0].result_box);
+  EXPECT_EQ(boxes[1].text,
+            QStringLiteral("No file manager could be started to open the folder:\n") + out);
+  ExpectJpeg(out + QStringLiteral("/a.jpg"), 20, 10);
+}
+
+// After a run each row shows what became of its input, a mark and the words in its tooltip,
+// until the list changes.
+TEST_F(ConversionJobE2ETest, EachRowShowsItsOutcomeUntilTheListChanges) {
+  const QString good = Input(QStringLiteral("a.tif"), {{FixturePage::kRgb, 20, 10}});
+  const QString fake = inputs + QStringLiteral("/photo.tif");
+  WriteJpeg(fake, 8, 8);
+  AppendRow(*form->ListView1, fake);
+  Run();
+  QTreeWidgetItem* converted = form->ListView1->topLevelItem(0);
+  QTreeWidgetItem* failed = form->ListView1->topLevelItem(1);
+  EXPECT_EQ(converted->data(0, Qt::ToolTipRole).toString(), good + QStringLiteral("\nconverted"));
+  EXPECT_EQ(failed->data(0, Qt::ToolTipRole).toString(),
+            fake + QStringLiteral("\nfailed: not a TIFF file: it is a JPEG image"));
+  EXPECT_FALSE(converted->icon(0).isNull());
+  EXPECT_FALSE(failed->icon(0).isNull());
+  EXPECT_NE(converted->icon(0).cacheKey(), failed->icon(0).cacheKey());
+  // The rows themselves stay as they were.
+  EXPECT_EQ(Rows(), QStringList({good, fake}));
+
+  AppendRow(*form->ListView1, good);
+  for (int row = 0; row < 3; ++row) {
+    QTreeWidgetItem* item = form->ListView1->topLevelItem(row);
+    EXPECT_TRUE(item->icon(0).isNull()) << row;
+    EXPECT_EQ(item->data(0, Qt::ToolTipRole).toString(), item->text(0)) << row;
+  }
+}
+
 TEST_F(ConversionJobE2ETest, FilesThatAreNoTiffSayWhatTheyAreAndSharedNamesShowTheirFolder) {
   Input(QStringLiteral("good.tif"), {{FixturePage::kRgb, 16, 8}});
   const auto add = [this](const QString& name, const QByteArray& bytes) {

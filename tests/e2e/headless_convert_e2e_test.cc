@@ -1,6 +1,14 @@
 // `halcyra --convert` as a user's script runs it: a process of its own, no display, the real
 // tools, real files; its exit status, its lines and the JPEGs on disk.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <tiffio.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -8,13 +16,40 @@
 #include <QFile>
 #include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <QThread>
+#include <cerrno>
+#include <cstddef>
 
 #include "e2e/conversion_fixtures.h"
 #include "support/temp_dir.h"
 
 namespace halcyra::test {
 namespace {
+
+// In the program and all it starts: memfd_create fails, and so does the creation of a file with
+// mode 0700 (only the converter's copy of its metadata module is made so), as under a sandbox
+// that leaves the converter no way to load that module.
+bool DenyMetadataModule() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_memfd_create, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 5),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args) + 3 * 8),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0700, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args) + 2 * 8),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_CREAT, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         syscall(__NR_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+}
 
 struct Outcome {
   int status = -1;
@@ -253,12 +288,14 @@ TEST_F(HeadlessConvertTest, ASecondRunReplacesSkipsOrKeepsBothAsAsked) {
   // The new one is of the new quality.
   EXPECT_NE(Hash(tree.File(QStringLiteral("out/one (2).jpg"))), Hash(one));
 
-  // Replace, the default: the old JPEG gives way to one of the new quality.
-  const QByteArray new_quality = Hash(tree.File(QStringLiteral("out/one (2).jpg")));
+  // Replace, the default: the old JPEG gives way to one of the new quality (the renamed one
+  // differs only by its mark, a comment: the same picture).
+  const QImage new_quality = DecodeJpeg(tree.File(QStringLiteral("out/one (2).jpg")));
   run = Convert({QStringLiteral("--output"), QStringLiteral("out"), QStringLiteral("--quality"),
                  QStringLiteral("95"), QStringLiteral("in")});
   EXPECT_EQ(run.status, 0) << S(run);
-  EXPECT_EQ(Hash(one), new_quality);
+  EXPECT_NE(Hash(one), one_kept);
+  EXPECT_EQ(DecodeJpeg(one), new_quality);
   EXPECT_EQ(FilesBelow(tree.File(QStringLiteral("out"))).size(), 6);
 }
 
@@ -322,6 +359,241 @@ TEST_F(HeadlessConvertTest, FailedRunSaysSoLastAndNamesCannotForgeLines) {
   EXPECT_EQ(
       FilesBelow(tree.File(QStringLiteral("out"))),
       (QSet<QString>{"bad\nforged.tif: 1 page.jpg", "\033[31mred.jpg", "\033[31mred_p2.jpg"}));
+}
+
+// A folder given takes every TIFF below it, whatever the names and however deep; what the walk
+// cannot look into (a link that leads nowhere, a link back up the tree) is named and fails the
+// run.
+TEST_F(HeadlessConvertTest, FolderGivenTakesEveryTiffBelowItAndNamesWhatItPassedOver) {
+  QString deep = QStringLiteral("in/");
+  while (deep.size() < 280) deep += QStringLiteral("a-long-folder-name-of-forty-characters-/");
+  const QStringList names = {
+      QStringLiteral("in/.hidden.tif"),       QStringLiteral("in/~draft.tif"),
+      QStringLiteral("in/what?.tif"),         QStringLiteral("in/odd\001dir/c.tif"),
+      QStringLiteral("in/.hidden-dir/d.tif"), deep + QStringLiteral("e.tif")};
+  for (int i = 0; i < names.size(); ++i) Tiff(names[i], 1, 40 + i);
+  // A Latin-1 name, which is no valid UTF-8.
+  Tiff(QStringLiteral("latin.tif"), 1, 50);
+  const QByteArray latin = QFile::encodeName(tree.File(QStringLiteral("in/"))) + "caf\xe9.tif";
+  ASSERT_EQ(::rename(QFile::encodeName(tree.File(QStringLiteral("latin.tif"))).constData(),
+                     latin.constData()),
+            0);
+  ASSERT_EQ(::symlink("nowhere.tif", QFile::encodeName(tree.File("in/gone.tif")).constData()), 0);
+  ASSERT_EQ(::symlink("..", QFile::encodeName(tree.File("in/.hidden-dir/up")).constData()), 0);
+
+  const Outcome run =
+      Convert({QStringLiteral("--output"), QStringLiteral("out"), QStringLiteral("in")});
+  EXPECT_EQ(run.status, 1) << S(run);
+  const QStringList out = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_EQ(out.size(), 8) << S(run);
+  EXPECT_TRUE(out.last().startsWith(QStringLiteral("Finished with failures. 7 JPEG files were ")))
+      << S(run);
+  EXPECT_TRUE(out.last().endsWith(QStringLiteral(" 7 converted."))) << S(run);
+  EXPECT_TRUE(out.contains(QStringLiteral("in/odd\\001dir/c.tif: 1 page"))) << S(run);
+  EXPECT_TRUE(out.contains(QStringLiteral("in/caf\uFFFD.tif: 1 page"))) << S(run);
+  EXPECT_EQ(run.err, QStringLiteral("in/gone.tif: passed over: cannot be read: File not found\n"
+                                    "in/.hidden-dir/up: passed over: a link to a folder walked "
+                                    "already: %1\n")
+                         .arg(QDir(tree.File(QStringLiteral("in"))).canonicalPath()))
+      << S(run);
+  const QStringList jpegs =
+      QDir(tree.File(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden);
+  // The Latin-1 name's JPEG is there by its bytes, which Qt cannot list.
+  const QByteArray latin_jpeg =
+      QFile::encodeName(tree.File(QStringLiteral("out/"))) + "caf\xe9.jpg";
+  EXPECT_EQ(::access(latin_jpeg.constData(), F_OK), 0) << S(run);
+  EXPECT_EQ(jpegs.size(), 6) << S(run);
+  for (const char* name : {".hidden.jpg", "~draft.jpg", "what?.jpg", "c.jpg", "d.jpg", "e.jpg"}) {
+    EXPECT_TRUE(jpegs.contains(QLatin1String(name))) << name;
+  }
+  EXPECT_EQ(DecodeJpeg(tree.File(QStringLiteral("out/e.jpg"))).width(), 45);
+  QFile::remove(tree.File(QStringLiteral("in/.hidden-dir/up")));
+  ::unlink(latin.constData());
+  ::unlink(latin_jpeg.constData());
+}
+
+// In replace mode a rerun gives the same files as the first run: a JPEG that took another name
+// is replaced by the same input's page the next time, and a file the user made under such a
+// name is never replaced.
+TEST_F(HeadlessConvertTest, ReplaceModeRerunsGiveTheSameFilesAndKeepTheUsersOwn) {
+  Tiff(QStringLiteral("a/scan.tif"), 1, 41);
+  Tiff(QStringLiteral("b/scan.tif"), 2, 42);
+  tree.Write(QStringLiteral("out/scan (2).jpg"), "the user's own file");
+  const QStringList arguments = {QStringLiteral("--output"), QStringLiteral("out"),
+                                 QStringLiteral("a/scan.tif"), QStringLiteral("b/scan.tif")};
+  const QSet<QString> expected = {"scan.jpg", "scan (2).jpg", "scan (3).jpg", "scan_p2.jpg"};
+  QByteArray first_b;
+  for (int run_number = 1; run_number <= 3; ++run_number) {
+    const Outcome run = Convert(arguments);
+    EXPECT_EQ(run.status, 0) << S(run);
+    EXPECT_TRUE(run.out.startsWith(
+        QStringLiteral("a/scan.tif: 1 page\nb/scan.tif: 2 pages; page 1 -> out/scan (3).jpg\n")))
+        << S(run);
+    EXPECT_EQ(FilesBelow(tree.File(QStringLiteral("out"))), expected) << run_number;
+    EXPECT_EQ(ReadAllOf(tree.File(QStringLiteral("out/scan (2).jpg"))),
+              QByteArray("the user's own file"));
+    EXPECT_EQ(DecodeJpeg(tree.File(QStringLiteral("out/scan.jpg"))).width(), 41);
+    EXPECT_EQ(DecodeJpeg(tree.File(QStringLiteral("out/scan (3).jpg"))).width(), 42);
+    // The same bytes each time: the mark names the input and page, not the run.
+    const QByteArray b = ReadAllOf(tree.File(QStringLiteral("out/scan (3).jpg")));
+    if (run_number == 1) first_b = b;
+    EXPECT_EQ(b, first_b);
+    EXPECT_FALSE(b.contains(QFile::encodeName(tree.path())));
+  }
+  // A free name comes first: a marked JPEG the user moved further along is left as it is.
+  ASSERT_TRUE(QFile::rename(tree.File(QStringLiteral("out/scan (3).jpg")),
+                            tree.File(QStringLiteral("out/scan (4).jpg"))));
+  const Outcome run = Convert(arguments);
+  EXPECT_EQ(run.status, 0) << S(run);
+  EXPECT_EQ(
+      FilesBelow(tree.File(QStringLiteral("out"))),
+      (QSet<QString>{"scan.jpg", "scan (2).jpg", "scan (3).jpg", "scan (4).jpg", "scan_p2.jpg"}));
+}
+
+// A TEMP whose path is not valid UTF-8 cannot have the helpers started in it: the run works in
+// the user's own runtime folder instead, says so, and converts.
+TEST_F(HeadlessConvertTest, TempNotNamedInUtf8IsReplacedAndNamed) {
+  Tiff(QStringLiteral("a.tif"));
+  const QByteArray temp = QFile::encodeName(home.path()) + "/temp-\xe9";
+  ASSERT_EQ(::mkdir(temp.constData(), 0700), 0);
+  const QString runtime = home.File(QStringLiteral("runtime"));
+  ASSERT_TRUE(QDir().mkpath(runtime));
+  ASSERT_TRUE(QFile::setPermissions(
+      runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+  // The environment is handed on as bytes: a QProcessEnvironment would re-encode the Latin-1
+  // byte. It is this test process's own for the start only.
+  const std::vector<std::pair<const char*, QByteArray>> variables = {
+      {"TEMP", temp},
+      {"HOME", QFile::encodeName(home.path())},
+      {"XDG_CONFIG_HOME", QFile::encodeName(home.File(QStringLiteral("config")))},
+      {"XDG_RUNTIME_DIR", QFile::encodeName(runtime)},
+      {"DISPLAY", {}}};
+  std::vector<std::pair<const char*, QByteArray>> saved;
+  for (const auto& [name, value] : variables) {
+    saved.emplace_back(name, qgetenv(name));
+    if (value.isEmpty()) {
+      qunsetenv(name);
+    } else {
+      qputenv(name, value);
+    }
+  }
+  QProcess process;
+  process.setWorkingDirectory(tree.path());
+  process.start(QStringLiteral(HALCYRA_PROGRAM),
+                {QStringLiteral("--convert"), QStringLiteral("--output"), QStringLiteral("out"),
+                 QStringLiteral("a.tif")});
+  const bool started = process.waitForStarted(60000);
+  for (const auto& [name, value] : saved) {
+    if (value.isNull()) {
+      qunsetenv(name);
+    } else {
+      qputenv(name, value);
+    }
+  }
+  ASSERT_TRUE(started);
+  ASSERT_TRUE(process.waitForFinished(60000));
+  const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+  EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
+  EXPECT_TRUE(err.startsWith(QStringLiteral("halcyra: The temporary folder ")) &&
+              err.endsWith(QStringLiteral(" is not named in UTF-8, so the helper programs cannot "
+                                          "be started there: %1/halcyra is used instead.\n")
+                               .arg(runtime)))
+      << err.toStdString();
+  EXPECT_EQ(DecodeJpeg(tree.File(QStringLiteral("out/a.jpg"))).size(), QSize(40, 30));
+  ::rmdir(temp.constData());
+}
+
+// A folder below that cannot be listed is named with why, the rest converts, and the run fails.
+// As root the program runs as an unprivileged user, so that the permission bits stop it.
+TEST_F(HeadlessConvertTest, FolderThatCannotBeListedIsNamed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the program as another user";
+  if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+    GTEST_SKIP() << "setpriv is not installed (util-linux)";
+  Tiff(QStringLiteral("in/ok.tif"));
+  Tiff(QStringLiteral("in/locked/hidden.tif"));
+  const auto open_to_all = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                           QFileDevice::ExeOwner | QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                           QFileDevice::ReadOther | QFileDevice::ExeOther;
+  const QString program = tree.File(QStringLiteral("halcyra"));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(HALCYRA_PROGRAM), program));
+  for (const QString& path : {tree.path(), tree.File(QStringLiteral("in")),
+                              tree.File(QStringLiteral("in/ok.tif")), program}) {
+    ASSERT_TRUE(QFile::setPermissions(path, open_to_all));
+  }
+  ASSERT_TRUE(QFile::setPermissions(
+      tree.File(QStringLiteral("in/locked")),
+      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+  const QString writable = tree.File(QStringLiteral("shared"));
+  ASSERT_TRUE(QDir().mkpath(writable + QStringLiteral("/out")));
+  for (const QString& path : {writable, writable + QStringLiteral("/out")}) {
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0777), 0);
+  }
+  QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("DISPLAY"));
+  env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+  env.remove(QStringLiteral("TEMP"));
+  env.insert(QStringLiteral("HOME"), writable);
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), writable + QStringLiteral("/config"));
+  env.insert(QStringLiteral("TMPDIR"), writable);
+  process.setProcessEnvironment(env);
+  process.setWorkingDirectory(tree.path());
+  process.start(
+      QStringLiteral("setpriv"),
+      {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+       QStringLiteral("--clear-groups"), program, QStringLiteral("--convert"),
+       QStringLiteral("--output"), writable + QStringLiteral("/out"), QStringLiteral("in")});
+  ASSERT_TRUE(process.waitForFinished(60000));
+  const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+  const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+  EXPECT_EQ(process.exitCode(), 1) << out.toStdString() << err.toStdString();
+  EXPECT_EQ(err, QStringLiteral("in/locked: passed over: the folder cannot be listed: "
+                                "Permission denied\n"))
+      << err.toStdString();
+  EXPECT_TRUE(out.startsWith(QStringLiteral("in/ok.tif: 1 page\nFinished with failures. ")))
+      << out.toStdString();
+  EXPECT_EQ(FilesBelow(writable + QStringLiteral("/out")), QSet<QString>{"ok.jpg"});
+}
+
+// A page delivered without its metadata is named on its input's line, the last line does not
+// say "Done.", and the exit status is 1.
+TEST_F(HeadlessConvertTest, PageDeliveredWithAWarningIsNamedAndFailsTheExitStatus) {
+  const QString input = Tiff(QStringLiteral("in/m.tif"));
+  {
+    TIFF* tif = TIFFOpen(QFile::encodeName(input).constData(), "r+");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEDESCRIPTION, "scanned at the office");
+    TIFFRewriteDirectory(tif);
+    TIFFClose(tif);
+  }
+  QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove(QStringLiteral("DISPLAY"));
+  env.insert(QStringLiteral("HOME"), home.path());
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.File(QStringLiteral("config")));
+  process.setProcessEnvironment(env);
+  process.setWorkingDirectory(tree.path());
+  process.setChildProcessModifier([] {
+    if (!DenyMetadataModule()) ::_exit(126);
+  });
+  process.start(QStringLiteral(HALCYRA_PROGRAM),
+                {QStringLiteral("--convert"), QStringLiteral("--output"), QStringLiteral("out"),
+                 QStringLiteral("in")});
+  ASSERT_TRUE(process.waitForFinished(60000));
+  const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+  const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+  const std::string said = (out + QStringLiteral("--\n") + err).toStdString();
+  EXPECT_EQ(process.exitCode(), 1) << said;
+  const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 2) << said;
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral(
+      "in/m.tif: 1 page; warning: the page's EXIF, XMP and IPTC were not kept: memfd_create: ")))
+      << said;
+  EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Finished with warnings. 1 JPEG file was ")))
+      << said;
+  EXPECT_TRUE(lines[1].endsWith(QStringLiteral(" 1 converted, 1 with a warning."))) << said;
+  EXPECT_EQ(err, QString()) << said;
+  EXPECT_EQ(DecodeJpeg(tree.File(QStringLiteral("out/m.jpg"))).size(), QSize(40, 30));
 }
 
 // The run never writes the window's settings, yet takes the window's quality and its cap on

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -92,11 +94,12 @@ TEST_F(DragDropTest, WhatIsNoRegularFileIsNotAdded) {
 TEST_F(DragDropTest, TwoFoldersAndAFileInDragOrder) {
   Load();
   const QString first = tree.Mkdir("first");
-  const QSet<QString> first_files = {tree.Write("first/a.tif", kTiff),
-                                     tree.Write("first/deep/er/c.dat", kBigTiff),
-                                     tree.Write("first/deep/b.TIFF", kTiff)};
-  tree.Write("first/~lock.tif", kTiff);
-  tree.Write("first/.hidden.tif", kTiff);  // hidden and writable: attribute value 34
+  const QSet<QString> first_files = {
+      tree.Write("first/a.tif", kTiff), tree.Write("first/deep/er/c.dat", kBigTiff),
+      tree.Write("first/deep/b.TIFF", kTiff),
+      // Unlike the Add Folder button, a drop passes no TIFF over
+      // by its name or attributes.
+      tree.Write("first/~lock.tif", kTiff), tree.Write("first/.hidden.tif", kTiff)};
   const QString readonly_hidden = tree.Write("first/.readonly.tif", kTiff);
   QFile::setPermissions(readonly_hidden, QFile::ReadOwner | QFile::ReadGroup);
   const QString file = tree.Write("loose.txt");
@@ -116,12 +119,12 @@ TEST_F(DragDropTest, TwoFoldersAndAFileInDragOrder) {
   Drop(*data);
 
   const QStringList rows = Rows();
-  ASSERT_EQ(rows.size(), 6) << Str(rows);
+  ASSERT_EQ(rows.size(), 8) << Str(rows);
   QSet<QString> expected_first = first_files;
   expected_first.insert(readonly_hidden);
-  EXPECT_EQ(SetOf(rows.mid(0, 4)), expected_first) << Str(rows);
-  EXPECT_EQ(rows[4], file) << Str(rows);
-  EXPECT_EQ(SetOf(rows.mid(5)), second_files) << Str(rows);
+  EXPECT_EQ(SetOf(rows.mid(0, 6)), expected_first) << Str(rows);
+  EXPECT_EQ(rows[6], file) << Str(rows);
+  EXPECT_EQ(SetOf(rows.mid(7)), second_files) << Str(rows);
   // A drop asks nothing, stores nothing and shows no hourglass, though it lets events through.
   EXPECT_TRUE(hook_ran);
   EXPECT_EQ(hourglass_seen, 0);
@@ -160,10 +163,45 @@ TEST_F(DragDropTest, DroppedFolderAddsOnlyTiffsByTheirFirstBytes) {
   EXPECT_EQ(SetOf(rows.mid(0, rows.size() - 1)), expected) << Str(rows);
   // A file dropped by itself stays as the user picked it.
   EXPECT_EQ(rows.last(), loose_jpeg);
-  // The pipe is no file of the folder's listing at all.
-  EXPECT_EQ(form->ProgressBar1->Text().toStdString(),
-            root ? "4 other files left out: they are not TIFFs"
-                 : "5 other files left out: they are not TIFFs");
+  EXPECT_EQ(form->ProgressBar1->Text().toStdString(), "4 other files left out: they are not TIFFs");
+  // What could not be looked into is named, not counted as no TIFF.
+  const std::vector<PromptRecord> boxes = prompts.Of(PromptRecord::kMessage);
+  ASSERT_EQ(boxes.size(), 1u);
+  const QString pipe_line = fifo + QStringLiteral(": not a regular file");
+  if (root) {
+    EXPECT_EQ(boxes[0].text,
+              QStringLiteral("1 file or folder could not be looked into for TIFFs:\n") + pipe_line);
+  } else {
+    EXPECT_TRUE(boxes[0].text.startsWith(
+        QStringLiteral("2 files or folders could not be looked into for TIFFs:\n")));
+    EXPECT_TRUE(boxes[0].text.contains(pipe_line));
+    EXPECT_TRUE(boxes[0].text.contains(unreadable + QStringLiteral(": cannot be read: ")));
+  }
+}
+
+// A dropped folder takes every TIFF below it, whatever the names and however deep: hidden and
+// "~" files, names with "?" or control characters, paths past 260 characters. A link back up
+// the tree is walked once and named.
+TEST_F(DragDropTest, DroppedFolderTakesEveryTiffBelowItAndNamesALoop) {
+  Load();
+  QString deep = QStringLiteral("d/");
+  while (deep.size() < 280) deep += QStringLiteral("a-long-folder-name-of-forty-characters-/");
+  const QSet<QString> tiffs = {tree.Write("d/.hidden.tif", kTiff),
+                               tree.Write("d/~draft.tif", kTiff),
+                               tree.Write("d/what?.tif", kTiff),
+                               tree.Write("d/odd\x01name/in.tif", kTiff),
+                               tree.Write("d/.hidden-folder/x.tif", kTiff),
+                               tree.Write(deep + QStringLiteral("deep.tif"), kTiff)};
+  ASSERT_EQ(::symlink("..", QFile::encodeName(tree.File("d/.hidden-folder/up")).constData()), 0);
+  std::unique_ptr<QMimeData> data(Files({tree.File("d")}));
+  Drop(*data);
+  EXPECT_EQ(SetOf(Rows()), tiffs) << Str(Rows());
+  const std::vector<PromptRecord> boxes = prompts.Of(PromptRecord::kMessage);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text,
+            QStringLiteral("1 file or folder could not be looked into for TIFFs:\n%1: a link to a "
+                           "folder walked already: %2")
+                .arg(tree.File("d/.hidden-folder/up"), QDir(tree.File("d")).canonicalPath()));
 }
 
 // A folder dropped with a trailing separator, as a root always is, gives single separators.

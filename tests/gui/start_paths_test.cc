@@ -34,16 +34,16 @@ TEST_F(StartPathsTest, TwoFilesAndAFolderGiveTheirRowsAsADropWould) {
   const QString tiff = tree.Write("a.tif");
   const QString text = tree.Write("notes.txt");  // any type, as a dropped file
   const QByteArray tiff_start("MM\0*\0\0\0\x08", 8);
-  const QSet<QString> folder_files = {tree.Write("scans/p1.tif", tiff_start),
-                                      tree.Write("scans/deep/p2.TIF", tiff_start)};
+  // Every TIFF below the folder, "~" and hidden names too.
+  const QSet<QString> folder_files = {
+      tree.Write("scans/p1.tif", tiff_start), tree.Write("scans/deep/p2.TIF", tiff_start),
+      tree.Write("scans/~lock.tif", tiff_start), tree.Write("scans/.hidden.tif", tiff_start)};
   tree.Write("scans/deep/readme.md");  // no TIFF: left out of a folder, and counted
-  tree.Write("scans/~lock.tif", tiff_start);
-  tree.Write("scans/.hidden.tif", tiff_start);  // hidden and writable: skipped by the folder scan
   Start({tiff, text, tree.File("scans")});
-  ASSERT_TRUE(WaitForRows(4)) << Str(Rows());
+  ASSERT_TRUE(WaitForRows(6)) << Str(Rows());
   QTest::qWait(50);  // nothing more may follow
   const QStringList rows = Rows();
-  ASSERT_EQ(rows.size(), 4) << Str(rows);
+  ASSERT_EQ(rows.size(), 6) << Str(rows);
   EXPECT_EQ(rows[0], tiff);
   EXPECT_EQ(rows[1], text);
   EXPECT_EQ(SetOf(rows.mid(2)), folder_files) << Str(rows);

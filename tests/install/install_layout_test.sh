@@ -38,6 +38,9 @@ expect '[ -z "$(gzip -dc "$man" | groff -man -ww -z 2>&1)" ] &&
   "a manual page that renders cleanly, with the version and the options"
 expect 'grep -q "basICColor" "$prefix/share/doc/halcyra/NOTICE-nconvert.md"' \
   "the licence of the press profile built into the converter"
+expect 'grep -qx "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
+  "$prefix/share/doc/halcyra/copyright" && grep -q "basICColor" "$prefix/share/doc/halcyra/copyright"' \
+  "the Debian copyright file"
 expect 'gzip -dc "$man" | grep -qE "^\.TH HALCYRA 1 \"[0-9]{4}-[0-9]{2}-[0-9]{2}\" "' \
   "the date of the manual page"
 # The installed program answers through its bin link, without a display.

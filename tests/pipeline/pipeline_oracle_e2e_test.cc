@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -18,6 +20,7 @@
 #include "jpeg_probe.h"
 #include "page_kinds.h"
 #include "pipeline_run.h"
+#include "run_program.h"
 #include "temp_folder.h"
 #include "test_pattern.h"
 #include "tiff_editor.h"
@@ -55,6 +58,63 @@ class RunSummary : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const kRunSummary =
     ::testing::AddGlobalTestEnvironment(new RunSummary);
 
+#ifdef HALCYRA_PROGRAM
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The text's last line, without its end.
+std::string LastLine(const std::string& text) {
+  const std::string body =
+      !text.empty() && text.back() == '\n' ? text.substr(0, text.size() - 1) : text;
+  const size_t end = body.rfind('\n');
+  return end == std::string::npos ? body : body.substr(end + 1);
+}
+
+// The same input through `halcyra --convert`, as a script runs it: a page the tools named as
+// failed has no JPEG, and the run names its input as failed; exit status 0 only when every page
+// came out with no warning, and then the input's line counts them and stderr is empty.
+void ExpectConvertNamesWhatFailed(const fs::path& input, const PipelineReport& report) {
+  const TempFolder folder;
+  const fs::path place = folder / "convert";
+  fs::create_directories(place);
+  const fs::path out = place / "out";
+  const converter::testing::ProgramResult run = converter::testing::RunProgramIn(
+      {place, {}, "said.txt"}, {HALCYRA_PROGRAM, "--convert", "--output", out.string(), "--quality",
+                                std::to_string(kQuality), "--jobs", "1", input.string()});
+  const std::string said = ReadText(place / "said.txt");
+  const std::string context = "status " + std::to_string(run.exit_code) + "\nstdout:\n" + said +
+                              "\nstderr:\n" + run.stderr_text;
+  int jpegs = 0;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(out, error)) {
+    if (entry.path().extension() == ".jpg") ++jpegs;
+  }
+  const std::string name = input.string();
+  const bool named_failed = run.stderr_text.find(name + ": failed") != std::string::npos;
+  const bool warned = said.find("warning: ") != std::string::npos;
+  ASSERT_TRUE(run.exit_code == 0 || run.exit_code == 1) << context;
+  // Every page the oracle found failed, or missing among the JPEGs, is named.
+  const int failed_pages = report.Count(Outcome::kNamedFailure);
+  if (failed_pages > 0 && jpegs < static_cast<int>(report.pages.size())) {
+    EXPECT_TRUE(named_failed) << context;
+  }
+  if (run.exit_code == 0) {
+    EXPECT_EQ(run.stderr_text, "") << context;
+    EXPECT_FALSE(warned) << context;
+    EXPECT_NE(
+        said.find(name + ": " + std::to_string(jpegs) + (jpegs == 1 ? " page\n" : " pages\n")),
+        std::string::npos)
+        << context;
+    EXPECT_EQ(LastLine(said).rfind("Done. ", 0), 0u) << context;
+  } else {
+    EXPECT_TRUE(named_failed || warned) << context;
+    EXPECT_NE(LastLine(said).rfind("Done. ", 0), 0u) << context;
+  }
+}
+#endif
+
 // With `delivered`, every page must also come out as a matching JPEG: none may be named.
 void ExpectEveryPageRightOrNamed(const std::string& name, const fs::path& input,
                                  const std::optional<fs::path>& truth, const fs::path& work,
@@ -68,6 +128,9 @@ void ExpectEveryPageRightOrNamed(const std::string& name, const fs::path& input,
     EXPECT_EQ(report.Count(Outcome::kMatched), static_cast<int>(report.pages.size()))
         << report.Summary();
   }
+#ifdef HALCYRA_PROGRAM
+  ExpectConvertNamesWhatFailed(input, report);
+#endif
 }
 
 // ---- libtiff's test images, and the fuzz target's finds ----

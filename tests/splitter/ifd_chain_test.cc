@@ -95,12 +95,20 @@ TEST_P(ChainFormats, LoopsEndTheWalkWithEveryPageOnce) {
   }
 }
 
-TEST_P(ChainFormats, NextPointerOutsideTheFileIsABreak) {
-  ChainFile file(GetParam().big_endian, GetParam().big_tiff, 3, 2);
-  file.SetPointer(file.next_at[1], file.bytes.size() + 100);
-  const IfdChain chain = file.Walk();
-  EXPECT_EQ(chain.offsets, std::vector<uint64_t>(file.offsets.begin(), file.offsets.begin() + 2));
-  EXPECT_NE(chain.break_reason, "");
+// The reason says what is wrong with the offset: past the end, or into the header.
+TEST_P(ChainFormats, NextPointerOutsideTheFileOrIntoTheHeaderIsABreak) {
+  const std::string header = GetParam().big_tiff ? "16" : "8";
+  for (const bool into_header : {false, true}) {
+    ChainFile file(GetParam().big_endian, GetParam().big_tiff, 3, 2);
+    const uint64_t size = file.bytes.size();
+    file.SetPointer(file.next_at[1], into_header ? 4 : size + 100);
+    const IfdChain chain = file.Walk();
+    EXPECT_EQ(chain.offsets, std::vector<uint64_t>(file.offsets.begin(), file.offsets.begin() + 2));
+    EXPECT_EQ(chain.break_reason,
+              into_header ? "the directory offset 4 points into the " + header + "-byte file header"
+                          : "the directory offset " + std::to_string(size + 100) +
+                                " lies outside the file (" + std::to_string(size) + " bytes)");
+  }
 }
 
 TEST_P(ChainFormats, HugeEntryCountKeepsThePageAndEndsTheWalk) {

@@ -12,9 +12,11 @@ class RecordingShell : public ShellServices {
  public:
   bool OpenInDesktop(const QUrl& url) override {
     opened.append(url);
-    return true;
+    return answers;
   }
   QList<QUrl> opened;
+  // False: no file manager or browser is there to answer.
+  bool answers = true;
 };
 
 }  // namespace halcyra::test

@@ -41,5 +41,27 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{5, seconds(30), 0.0, "fax300.tif: page 120 of 300 (file 1 of 5)"},
         TextCase{5, seconds(30), 1.0, "fax300.tif: page 120 of 300 (file 1 of 5)"}));
 
+// A run whose first pages (the helpers' start) project ten times its length shows no time left
+// until the projection has held for a second; then it keeps showing.
+TEST(SteadyEstimateTest, ShowsNoTimeLeftUntilTheProjectionHolds) {
+  const struct {
+    int at_ms;
+    int total_ms;
+    bool shown;
+  } looks[] = {
+      {100, 180000, false},  // page 3 after the helpers' start: "about 3 min"
+      {600, 20000, false},   // half a second later: no second has passed
+      {1200, 8000, false},   // a second on, the projection fell by more than a fifth
+      {1800, 7000, false},   // within a fifth, but not yet a second since the last look
+      {2300, 7400, true},    // a second after 8000: within a fifth
+      {2400, 90000, true},   // once shown, it stays
+  };
+  SteadyEstimate steadiness;
+  for (const auto& look : looks) {
+    EXPECT_EQ(steadiness.Steady(milliseconds(look.at_ms), milliseconds(look.total_ms)), look.shown)
+        << look.at_ms;
+  }
+}
+
 }  // namespace
 }  // namespace halcyra

@@ -34,8 +34,13 @@ IfdChain WalkIfdChain(const ByteSource& file) {
     if (offset < header.HeaderSize() || offset >= size ||
         !ReadValue(file, header, offset, header.CountSize(), &count)) {
       if (!chain.offsets.empty()) {
-        chain.break_reason = "the directory offset " + std::to_string(offset) +
-                             " lies outside the file (" + std::to_string(size) + " bytes)";
+        // Say what is wrong: an offset into the header is inside the file, yet no directory.
+        chain.break_reason =
+            offset < header.HeaderSize()
+                ? "the directory offset " + std::to_string(offset) + " points into the " +
+                      std::to_string(header.HeaderSize()) + "-byte file header"
+                : "the directory offset " + std::to_string(offset) + " lies outside the file (" +
+                      std::to_string(size) + " bytes)";
       }
       break;
     }
