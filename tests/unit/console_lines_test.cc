@@ -14,10 +14,20 @@ TEST(ConsoleLinesTest, AnInputsLineNamesItsRenamedJpegsAndWarnings) {
     ConversionJob::InputOutcome outcome;
     const char* line;
   } cases[] = {
-      {{QStringLiteral("in/a.tif"), 3, 3, false, false, {}, {}, {}}, "in/a.tif: 3 pages"},
-      {{QStringLiteral("in/b/scan.tif"), 1, 1, false, false, {}, {{1, "out/scan (2).jpg"}}, {}},
+      {{QStringLiteral("in/a.tif"), 3, 3, false, false, {}, {}, {}, {}, nullptr},
+       "in/a.tif: 3 pages"},
+      {{QStringLiteral("in/b/scan.tif"),
+        1,
+        1,
+        false,
+        false,
+        {},
+        {{1, "out/scan (2).jpg"}},
+        {},
+        {},
+        nullptr},
        "in/b/scan.tif: 1 page -> out/scan (2).jpg"},
-      {{QStringLiteral("in/one.tif"), 1, 1, false, false, {}, {}, {{1, warning}}},
+      {{QStringLiteral("in/one.tif"), 1, 1, false, false, {}, {}, {{1, warning}}, {}, nullptr},
        "in/one.tif: 1 page; warning: the page's EXIF, XMP and IPTC were not kept: no room"},
       {{QStringLiteral("fax.tif"),
         3,
@@ -26,7 +36,9 @@ TEST(ConsoleLinesTest, AnInputsLineNamesItsRenamedJpegsAndWarnings) {
         false,
         {},
         {{2, "out/fax_p2 (2).jpg"}},
-        {{3, warning}}},
+        {{3, warning}},
+        {},
+        nullptr},
        "fax.tif: 3 pages; page 2 -> out/fax_p2 (2).jpg; page 3 warning: the page's EXIF, XMP and "
        "IPTC were not kept: no room"},
       {{QStringLiteral("f.tif"),
@@ -36,9 +48,12 @@ TEST(ConsoleLinesTest, AnInputsLineNamesItsRenamedJpegsAndWarnings) {
         true,
         QStringLiteral("page 2: bad\nstrip"),
         {{1, "out/f (2).jpg"}},
-        {}},
+        {},
+        {},
+        nullptr},
        "f.tif: failed (1 of 2 pages converted): page 2: bad strip; page 1 -> out/f (2).jpg"},
-      {{QStringLiteral("s.tif"), 0, 1, true, false, {}, {}, {}}, "s.tif: skipped: its JPEGs exist"},
+      {{QStringLiteral("s.tif"), 0, 1, true, false, {}, {}, {}, {}, nullptr},
+       "s.tif: skipped: its JPEGs exist"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(OutcomeLine(c.outcome, Plain).toStdString(), c.line);
