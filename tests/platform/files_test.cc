@@ -6,6 +6,8 @@
 #include <windows.h>
 // after windows.h
 #include <aclapi.h>
+// The program's own GetFileAttributes, not the system's macro.
+#undef GetFileAttributes
 #endif
 
 #include <QDir>
