@@ -10,7 +10,8 @@
 namespace halcyra {
 namespace {
 
-// The user this process runs as, as its token says.
+// The SID of the user this process runs as, as its token says; empty when it cannot be had.
+// A copy of its own: the token's answer points into the buffer it was given.
 std::vector<BYTE> UserOfToken() {
   HANDLE token = nullptr;
   if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
@@ -20,11 +21,15 @@ std::vector<BYTE> UserOfToken() {
   const bool ok =
       size > 0 && ::GetTokenInformation(token, TokenUser, buffer.data(), size, &size) != 0;
   ::CloseHandle(token);
-  return ok ? buffer : std::vector<BYTE>();
+  if (!ok) return {};
+  const PSID sid = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
+  std::vector<BYTE> copy(::GetLengthSid(sid));
+  if (!::CopySid(static_cast<DWORD>(copy.size()), copy.data(), sid)) return {};
+  return copy;
 }
 
-PSID UserSid(std::vector<BYTE>& token_user) {
-  return token_user.empty() ? nullptr : reinterpret_cast<TOKEN_USER*>(token_user.data())->User.Sid;
+PSID UserSid(std::vector<BYTE>& sid) {
+  return sid.empty() ? nullptr : static_cast<PSID>(sid.data());
 }
 
 bool IsWellKnown(PSID sid, WELL_KNOWN_SID_TYPE type) { return ::IsWellKnownSid(sid, type) != 0; }
