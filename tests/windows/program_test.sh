@@ -87,13 +87,21 @@ fi
 
 # single PAGE PATH: a one-page TIFF of the corpus page PAGE at PATH.
 single() { mkdir -p "$(dirname "$2")" && tiffcp "$corpus/$1" "$2"; }
-# size_of JPEG: its width and height, "none" when it does not decode.
+# size_of JPEG: its kind (P5 grey, P6 colour), width and height; "none" when it does not decode.
+# (Decoded into a file: a head cut off djpeg would fail the pipe.)
 size_of() {
-  djpeg -pnm "$1" 2>/dev/null | head -c 64 | tr '\n' ' ' | awk '{print $2, $3}' || echo none
+  if djpeg -pnm "$1" >"$work/size.pnm" 2>/dev/null; then
+    head -c 64 "$work/size.pnm" | tr '\n' ' ' | awk '{print $1, $2, $3}'
+  else
+    echo none
+  fi
 }
+# page_size PAGE: what size_of says of that corpus page's JPEG (its grey pages stay grey).
 page_size() {
+  local kind=P6
+  case $1 in minisblack*) kind=P5 ;; esac
   tiffinfo -0 "$corpus/$1" 2>/dev/null |
-    sed -n 's/.*Image Width: \([0-9]*\) Image Length: \([0-9]*\).*/\1 \2/p'
+    sed -n "s/.*Image Width: \([0-9]*\) Image Length: \([0-9]*\).*/$kind \1 \2/p"
 }
 
 # Every option of --convert is honoured: an existing JPEG is kept by "rename" and "skip" (and
@@ -126,16 +134,17 @@ else
 fi
 
 # Names are literal: "a.tif " (trailing space) and "b.tif." (trailing dot) are not "a.tif" and
-# "b.tif", and a path past 260 characters converts without the registry's long-path setting.
+# "b.tif" (each pair a grey and a colour page, told apart by the JPEG), and a path past 260
+# characters converts without the registry's long-path setting.
 lit=$work/literal
 single rgb-3c-8b.tiff "$lit/a.tif"
 single minisblack-1c-8b.tiff "$lit/a.tif "
-single rgb-3c-8b.tiff "$lit/b.tif"
-single palette-1c-8b.tiff "$lit/b.tif."
+single minisblack-1c-8b.tiff "$lit/b.tif"
+single rgb-3c-8b.tiff "$lit/b.tif."
 long_folder=$lit/$(printf 'f%.0s' {1..120})/$(printf 'g%.0s' {1..120})
 single minisblack-1c-8b.tiff "$long_folder/long.tif"
 for case in "a.tif |minisblack-1c-8b.tiff|$lit/a.tif |$lit/out-a" \
-  "b.tif.|palette-1c-8b.tiff|$lit/b.tif.|$lit/out-b" \
+  "b.tif.|rgb-3c-8b.tiff|$lit/b.tif.|$lit/out-b" \
   "a 300-character path|minisblack-1c-8b.tiff|$long_folder/long.tif|$lit/out-long"; do
   IFS='|' read -r what page path out <<<"$case"
   status=0
