@@ -63,7 +63,7 @@ done
 # As Explorer and the file dialogs see the folder: dir leaves hidden files out.
 listed=$(wine cmd /c dir /b "Z:${work//\//\\}\\Scans" 2>/dev/null | tr -d '\r')
 # (Counted, not matched: cmd writes the names in the console's code page.)
-if [ "$(grep -c '\.jpg$' <<<"$listed")" -ne ${#expected[@]} ]; then
+if [ "$(grep -ac '\.jpg$' <<<"$listed")" -ne ${#expected[@]} ]; then
   echo "dir does not list every JPEG (hidden?): $listed" >&2
   exit 1
 fi

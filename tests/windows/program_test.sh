@@ -77,9 +77,10 @@ win() { wine cmd /c "$@" 2>/dev/null | tr -d '\r'; }
 # leaves hidden files out) lists each.
 attributes=$(win attrib "$(windows_path "$work/out drive")\\*.jpg")
 listed=$(win dir /b "$(windows_path "$work/out drive")")
-flags=$(grep -i '\.jpg' <<<"$attributes" | sed -E 's/[A-Za-z]:\\.*//' || true)
-if [ "$(grep -ci '\.jpg' <<<"$attributes")" -ne 3 ] || grep -q '[HSR]' <<<"$flags" ||
-  [ "$(grep -c '\.jpg$' <<<"$listed")" -ne 3 ]; then
+# (-a: the names come in the console's code page, which grep may take for binary.)
+flags=$(grep -ai '\.jpg' <<<"$attributes" | sed -E 's/[A-Za-z]:\\.*//' || true)
+if [ "$(grep -aci '\.jpg' <<<"$attributes")" -ne 3 ] || grep -aq '[HSR]' <<<"$flags" ||
+  [ "$(grep -ac '\.jpg$' <<<"$listed")" -ne 3 ]; then
   fail "delivered JPEGs are not plain files: attrib says '$attributes', dir lists '$listed'"
 else
   echo "ok   delivered JPEGs: plain files, each listed by dir"
