@@ -26,6 +26,10 @@ struct InputLook {
 // "may this be an input, and is it a TIFF".
 InputLook LookAtInput(const QString& path);
 
+// Opens `path` as LookAtInput does and reads its first `size` bytes into `head` when it is a
+// regular file; the look's kind is kNotTiff then, whatever the bytes (one file per platform).
+InputLook ReadInputHead(const QString& path, qsizetype size, QByteArray& head);
+
 // The first `size` bytes (fewer when the file is shorter) of the regular file `path`, opened as
 // LookAtInput opens it; none when it is no regular file or cannot be read.
 std::optional<QByteArray> ReadRegularHead(const QString& path, qsizetype size);

@@ -8,7 +8,6 @@
 #include "sys/input_mode_posix.h"
 #include "sys/path_helpers.h"
 #include "sys/runtime_error.h"
-#include "sys/tiff_signature.h"
 #include "sys/unique_fd.h"
 
 namespace halcyra {
@@ -59,10 +58,7 @@ bool RefusedAsInput(const QString& path) {
          !MayBeInputMode(st.st_mode);
 }
 
-namespace {
-
-// Opens `path` without blocking and reads its first bytes into `head` when it is a regular file.
-InputLook ReadHead(const QString& path, qsizetype size, QByteArray& head) {
+InputLook ReadInputHead(const QString& path, qsizetype size, QByteArray& head) {
   UniqueFd in(::open(Native(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (in.get() < 0) return {InputLook::kUnreadable, RuntimeError::FromErrno(errno).description()};
   struct stat opened;
@@ -81,21 +77,6 @@ InputLook ReadHead(const QString& path, qsizetype size, QByteArray& head) {
   }
   head.truncate(done);
   return {InputLook::kNotTiff, {}};
-}
-
-}  // namespace
-
-InputLook LookAtInput(const QString& path) {
-  QByteArray head;
-  InputLook look = ReadHead(path, 4, head);
-  if (look.kind == InputLook::kNotTiff && StartsAsTiff(head)) look.kind = InputLook::kTiff;
-  return look;
-}
-
-std::optional<QByteArray> ReadRegularHead(const QString& path, qsizetype size) {
-  QByteArray head;
-  if (ReadHead(path, size, head).kind != InputLook::kNotTiff) return std::nullopt;
-  return head;
 }
 
 std::optional<FileVersion> VersionOf(const QString& path) {

@@ -3,7 +3,6 @@
 #include "neighbour_file/win_text.h"
 #include "sys/input_file.h"
 #include "sys/runtime_error.h"
-#include "sys/tiff_signature.h"
 #include "sys/win_path.h"
 
 namespace halcyra {
@@ -79,10 +78,7 @@ void CopyInto(HANDLE in, const QString& target) {
 
 }  // namespace
 
-namespace {
-
-// Opens `path` and reads its first bytes into `head` when it is a file on disk.
-InputLook ReadHead(const QString& path, qsizetype size, QByteArray& head) {
+InputLook ReadInputHead(const QString& path, qsizetype size, QByteArray& head) {
   const Handle in(OpenToRead(path));
   if (in.get() == INVALID_HANDLE_VALUE) {
     return {InputLook::kUnreadable,
@@ -102,21 +98,6 @@ InputLook ReadHead(const QString& path, qsizetype size, QByteArray& head) {
   }
   head.truncate(done);
   return {InputLook::kNotTiff, {}};
-}
-
-}  // namespace
-
-InputLook LookAtInput(const QString& path) {
-  QByteArray head;
-  InputLook look = ReadHead(path, 4, head);
-  if (look.kind == InputLook::kNotTiff && StartsAsTiff(head)) look.kind = InputLook::kTiff;
-  return look;
-}
-
-std::optional<QByteArray> ReadRegularHead(const QString& path, qsizetype size) {
-  QByteArray head;
-  if (ReadHead(path, size, head).kind != InputLook::kNotTiff) return std::nullopt;
-  return head;
 }
 
 bool RefusedAsInput(const QString& path) {
