@@ -23,6 +23,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "e2e/conversion_fixtures.h"
 #include "support/temp_dir.h"
@@ -423,8 +424,11 @@ void CutSecondPage(const QString& path) {
   TIFFClose(tiff);
   QByteArray bytes = ReadAllOf(path);
   ASSERT_TRUE(bytes.startsWith("II"));
-  const auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(bytes.constData() + at); };
-  const auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(bytes.constData() + at); };
+  // Read from a copy of its own: the optimiser cannot tell a QByteArray's data from its
+  // one-byte empty one, and warns of reads past it.
+  const std::vector<char> raw(bytes.cbegin(), bytes.cend());
+  const auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(raw.data() + at); };
+  const auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(raw.data() + at); };
   const qsizetype first = u32(4);
   const qsizetype second = u32(first + 2 + 12 * u16(first));
   qsizetype field = -1;
