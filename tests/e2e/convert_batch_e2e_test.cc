@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "e2e/conversion_fixtures.h"
+#include "e2e/convert_process.h"
 #include "support/temp_dir.h"
 
 namespace halcyra::test {
@@ -36,18 +37,6 @@ using namespace std::literals;
 // The bytes of a literal, NULs included.
 QByteArray Bytes(std::string_view text) {
   return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-struct Outcome {
-  int status = -1;
-  QString out, err;
-};
-
-std::string S(const Outcome& run) {
-  return QStringLiteral("status %1\nstdout:\n%2\nstderr:\n%3")
-      .arg(run.status)
-      .arg(run.out, run.err)
-      .toStdString();
 }
 
 // Each file below `folder` (relative to it) -> its bytes' hash.
@@ -107,14 +96,6 @@ class ConvertBatchTest : public ::testing::Test {
     process.setProcessEnvironment(Environment());
     process.setWorkingDirectory(tree.path());
   }
-  Outcome Finish(QProcess& process) const {
-    EXPECT_TRUE(process.waitForFinished(300000));
-    Outcome run;
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-  }
   Outcome Convert(const QStringList& arguments, const QByteArray& input = {}) {
     QProcess process;
     Prepare(process);
@@ -122,7 +103,7 @@ class ConvertBatchTest : public ::testing::Test {
                   QStringList{QStringLiteral("--convert")} + arguments);
     process.write(input);
     process.closeWriteChannel();
-    return Finish(process);
+    return Finished(process);
   }
   // GNU parallel with these arguments, from the test's folder.
   Outcome Parallel(const QStringList& arguments) {
@@ -130,7 +111,7 @@ class ConvertBatchTest : public ::testing::Test {
     Prepare(process);
     process.start(QStringLiteral("parallel"), arguments);
     process.closeWriteChannel();
-    return Finish(process);
+    return Finished(process);
   }
   QString Tiff(const QString& name, int pages = 1, FixturePage::Kind kind = FixturePage::kRgb,
                int width = 40) {
@@ -237,7 +218,7 @@ TEST_F(ConvertBatchTest, FoldersAreWalkedByNameBytesDepthFirstWhateverTheLocale)
     process.start(QStringLiteral(HALCYRA_PROGRAM),
                   {QStringLiteral("--convert"), QStringLiteral("--jobs"), QStringLiteral("2"),
                    QStringLiteral("--output"), QStringLiteral("out"), QStringLiteral("tree")});
-    const Outcome run = Finish(process);
+    const Outcome run = Finished(process);
     EXPECT_EQ(run.status, 0) << S(run);
     EXPECT_EQ(run.out.section(QStringLiteral("Done. "), 0, 0), expected) << locale << S(run);
   }

@@ -22,6 +22,7 @@
 #include <cstddef>
 
 #include "e2e/conversion_fixtures.h"
+#include "e2e/convert_process.h"
 #include "support/temp_dir.h"
 
 namespace halcyra::test {
@@ -51,11 +52,6 @@ bool DenyMetadataModule() {
          syscall(__NR_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
 }
 
-struct Outcome {
-  int status = -1;
-  QString out, err;
-};
-
 class HeadlessConvertTest : public ::testing::Test {
  protected:
   // Runs the program with no display at all (an X platform asked for, and no server to find),
@@ -76,12 +72,7 @@ class HeadlessConvertTest : public ::testing::Test {
     process.setWorkingDirectory(tree.path());
     process.start(QStringLiteral(HALCYRA_PROGRAM),
                   QStringList{QStringLiteral("--convert")} + arguments);
-    EXPECT_TRUE(process.waitForFinished(300000));
-    Outcome run;
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
+    return Finished(process);
   }
   QString TmpDir() const { return home.File(QStringLiteral("tmp")); }
   // The settings file the window keeps (its folder is the product's maker).
@@ -109,12 +100,6 @@ class HeadlessConvertTest : public ::testing::Test {
     QDir().mkpath(QFileInfo(path).absolutePath());
     WriteTiff(path, std::vector<FixturePage>(pages, FixturePage{FixturePage::kRgb, width, 30}));
     return path;
-  }
-  static std::string S(const Outcome& run) {
-    return QStringLiteral("status %1\nstdout:\n%2\nstderr:\n%3")
-        .arg(run.status)
-        .arg(run.out, run.err)
-        .toStdString();
   }
 
   TempDir home;

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "e2e/convert_process.h"
 #include "support/temp_dir.h"
 
 namespace halcyra::test {
@@ -98,18 +99,6 @@ void WritePages(const QString& path, const std::vector<Page>& pages) {
   TIFFClose(tif);
 }
 
-struct Outcome {
-  int status = -1;
-  QString out, err;
-};
-
-std::string S(const Outcome& run) {
-  return QStringLiteral("status %1\nstdout:\n%2\nstderr:\n%3")
-      .arg(run.status)
-      .arg(run.out, run.err)
-      .toStdString();
-}
-
 // Runs a program to its end; its stdout as bytes.
 QByteArray RunTool(const QString& program, const QStringList& arguments, int* status = nullptr) {
   QProcess process;
@@ -182,12 +171,7 @@ class ResizeEncodingTest : public ::testing::Test {
     process.setWorkingDirectory(tree.path());
     process.start(QStringLiteral(HALCYRA_PROGRAM),
                   QStringList{QStringLiteral("--convert")} + arguments);
-    EXPECT_TRUE(process.waitForFinished(300000));
-    Outcome run;
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
+    return Finished(process);
   }
   QString Write(const QString& name, const std::vector<Page>& pages) {
     const QString path = tree.File(name);
