@@ -77,14 +77,6 @@ bool OwnedByUser(const QString& path) {
   return user != nullptr && info.ok() && info.owner() != nullptr && ::EqualSid(info.owner(), user);
 }
 
-bool OwnedByUserOrSystem(const QString& path) {
-  std::vector<BYTE> token_user = UserOfToken();
-  const PSID user = UserSid(token_user);
-  const SecurityInfo info(path, OWNER_SECURITY_INFORMATION);
-  return info.ok() && info.owner() != nullptr && IsTrusted(info.owner(), user) &&
-         !IsWellKnown(info.owner(), WinCreatorOwnerSid);
-}
-
 bool KeptPrivate(const QString& path) {
   std::vector<BYTE> token_user = UserOfToken();
   const PSID user = UserSid(token_user);

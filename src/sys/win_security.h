@@ -9,9 +9,6 @@
 
 namespace halcyra {
 
-// True when the file or folder `path` is owned by the user this program runs as (or by the
-// system or the administrators, who may do anything anyway).
-bool OwnedByUserOrSystem(const QString& path);
 // True when the owner of `path` is the user this program runs as, nobody else.
 bool OwnedByUser(const QString& path);
 // True when no one but the user, the system and the administrators may add, change or remove
